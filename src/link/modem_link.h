@@ -1,0 +1,84 @@
+// CModemLink: every operation the loader performs on the modem, from the serial port up to the
+// NV backup and the flash download, and the buffers that must outlive one call. The members
+// are defined by the layer they belong to: the port and AT commands here in link/, framing,
+// transactions and mode control in dm/, the NV backup and the download in ops/.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/framework/wnd.h"
+#include "platform/win_types.h"
+
+// The one serial port of the process; INVALID_HANDLE_VALUE whenever no port is open.
+extern HANDLE g_hComm;
+
+// ReadResponse end conditions.
+constexpr int kReadUntilFlag = 0;    // a read ending in '~' (0x7E)
+constexpr int kReadUntilCr = 1;      // a read ending in '\r'
+constexpr int kReadAnyData = 2;      // any read of two bytes or more
+constexpr DWORD kReplyTimeoutMs = 3000;
+constexpr DWORD kMaxReadChunk = 999;  // one poll of the port returns at most this many bytes
+
+// Size of the block-write packet of the flash download: command, 0x00, address, 512 bytes.
+constexpr int kBlockPacketSize = 518;
+
+class CModemLink : public CWnd {
+ public:
+  CModemLink();
+  ~CModemLink() override;
+
+  // --- Serial port ---------------------------------------------------------------------
+  // Opens the named port ("COMn:") with its time-outs at 115200 8N1, RTS raised.
+  BOOL OpenPort(LPCWSTR pszPortName);
+  // Re-applies the line settings of the open port at another speed; closes it on failure.
+  BOOL SetPortSpeed(DWORD dwBaudRate);
+  void ClosePort();
+  BOOL SendText(const char* pszText);
+  // Polls the port until the mode's end condition or the time-out. Never stores more than
+  // nCapacity bytes: a reply that does not fit fails the call (the port stays open).
+  BOOL ReadResponse(BYTE* pBuffer, int nCapacity, int* pnLength, DWORD dwTimeout, int nMode);
+  // The diagnostic sink: the system log at debug level. No result depends on it.
+  void Trace(const char* pszText);
+
+  // --- AT commands ---------------------------------------------------------------------
+  // Sends one command; true when the result code is `cExpected`. The information text of the
+  // answer, if any arrived, is copied into pszReply, cut to nReplyCapacity with its zero.
+  BOOL SendAtCommand(const char* pszCommand, char* pszReply, int nReplyCapacity,
+                     char cExpected);
+  // Puts the modem into its known command state; with a buffer, reads its version into it as
+  // "From: <version>", cut to nVersionCapacity with its zero.
+  void InitModem(char* pszVersion, int nVersionCapacity);
+  // 1: the pre-update script; anything else: the post-update script.
+  void RunAtScript(int nScript);
+  // Sends each command of an "END"-terminated list, with the progress bar and pauses.
+  void RunAtCommands(const char* const* ppszScript);
+  // Probes COM1 to COM9; true with the modem's port open in g_hComm.
+  BOOL FindModem();
+
+  // --- Framing -------------------------------------------------------------------------
+  // pFrame must hold 2 * (nLength + 2) + 2 bytes.
+  static bool HdlcEncode(const BYTE* pPacket, int nLength, BYTE* pFrame, int* pnFrameLength,
+                         int nLeadingFlag);
+  // pPacket must hold nLength bytes. True when the frame check sequence is good.
+  static bool HdlcDecode(const BYTE* pReceived, int nLength, BYTE* pPacket,
+                         int* pnPacketLength);
+
+  // --- DM transactions -----------------------------------------------------------------
+  bool DmTransact(const BYTE* pRequest, int nRequestLength, BYTE* pReply, int nReplyCapacity,
+                  int* pnReplyLength, int nLeadingFlag, int nCheckEcho);
+  // Converts a hex command text into its packet; stores nothing at or past nCapacity.
+  static bool HexToPacket(const char* pszText, BYTE* pPacket, int nCapacity, BYTE* pbLength);
+  static void HexPairToByte(const char* pszText, BYTE* pbValue);
+
+  // --- Mode control --------------------------------------------------------------------
+  bool SetLinkMode(int nMode);
+  bool GoOffline();
+
+  // --- Modem memory --------------------------------------------------------------------
+  bool BackupNv();
+  bool RestoreNv();
+  bool DownloadImage();
+
+  FILE* m_pBackupFile = nullptr;
+  BYTE m_abBlockPacket[kBlockPacketSize] = {};
+};
