@@ -78,6 +78,9 @@ class CModemLink : public CWnd {
   bool BackupNv();
   bool RestoreNv();
   bool DownloadImage();
+  // Writes `dwSize` bytes of an image into flash from address 0 (DownloadImage passes the
+  // carried image); the last block is completed with 0xFF.
+  bool DownloadImageData(const BYTE* pImage, DWORD dwSize);
 
   FILE* m_pBackupFile = nullptr;
   BYTE m_abBlockPacket[kBlockPacketSize] = {};
