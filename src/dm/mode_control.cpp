@@ -1,0 +1,42 @@
+// Switching the port between the modem's AT state (115200 baud) and its DM protocol (38400
+// baud), and taking the modem offline.
+#include "data/dm_commands.h"
+#include "dm/dm_buffers.h"
+#include "link/modem_link.h"
+#include "platform/services.h"
+
+namespace {
+
+constexpr int kModeDm = 0;
+constexpr DWORD kDmBaud = 38400;
+constexpr DWORD kAtBaud = 115200;
+constexpr DWORD kBeforeSpeedChangeMs = 500;
+constexpr DWORD kSettleMs = 2000;
+constexpr int kFixedRequestCapacity = 32;
+
+}  // namespace
+
+bool CModemLink::SetLinkMode(int nMode) {
+  // The modem's answer does not matter: a modem that did not switch fails the next DM request.
+  if (nMode == kModeDm) SendAtCommand("AT$QCDMG\r\n", nullptr, 0, '0');
+  Sleep(kBeforeSpeedChangeMs);
+  PurgeComm(g_hComm, kPurgeAll);
+  // A refused setting has closed the port.
+  if (!SetPortSpeed(nMode == kModeDm ? kDmBaud : kAtBaud)) return false;
+  Sleep(kSettleMs);
+  return true;
+}
+
+bool CModemLink::GoOffline() {
+  BYTE request[kFixedRequestCapacity];
+  BYTE length = 0;
+  HexToPacket(kDmOfflineCmd, request, sizeof request, &length);
+  BYTE reply[kDmReceiveCapacity];
+  int replyLength = 0;
+  if (!DmTransact(request, length, reply, sizeof reply, &replyLength, 0, 1) &&
+      !DmTransact(request, length, reply, sizeof reply, &replyLength, 0, 1)) {
+    return false;
+  }
+  Sleep(kSettleMs);
+  return true;
+}
