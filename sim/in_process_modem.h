@@ -1,0 +1,33 @@
+// The virtual modem behind "COMn:" of the test backend, on virtual time:
+//
+//   auto modem = std::make_shared<sim::InProcessModem>(settings, &backend);
+//   backend.Attach(1, modem);
+//   ... modem->Model().BlocksWritten() ...
+//
+// Each write of the loader reaches the modem when its last byte would have crossed the line at
+// the port's speed; each reply arrives, as one read, when its last byte has crossed the line.
+#pragma once
+
+#include "platform/test/test_backend.h"
+#include "platform/test/virtual_device.h"
+#include "sim/modem.h"
+
+namespace sim {
+
+class InProcessModem : public platform::test::VirtualDevice {
+ public:
+  // With a backend, a modem that drops off the line also makes the port's reads and writes
+  // fail from then on, as a pulled-out adapter would.
+  explicit InProcessModem(Settings settings = {}, platform::test::TestBackend* backend = nullptr);
+
+  Modem& Model() { return m_modem; }
+  const Modem& Model() const { return m_modem; }
+
+  void OnWrite(platform::test::DeviceLine& line, const BYTE* data, std::size_t length) override;
+
+ private:
+  Modem m_modem;
+  platform::test::TestBackend* m_backend;
+};
+
+}  // namespace sim

@@ -1,0 +1,53 @@
+// What the virtual modem is told before it starts: its timing, its service programming code and
+// the ways it is asked to misbehave.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace sim {
+
+// Where the modem drops off the line.
+enum class VanishPoint {
+  kNever,
+  kAt,          // at the first AT command
+  kDm,          // at the first DM request
+  kDownload,    // at the first request to the boot downloader
+  kAfterBlock,  // once `vanishAfterBlocks` block writes have been answered
+};
+
+// How a faulty block write is answered.
+enum class BlockFault {
+  kNone,
+  kReject,  // answered 11 01
+  kSilent,  // not answered
+};
+
+struct Faults {
+  static constexpr int kAlways = -1;
+
+  bool silent = false;                 // answers nothing at all
+  std::uint32_t dripGapUs = 0;         // non-zero: one byte per chunk, this far apart
+  bool wrongSpcReply = false;          // answers every SPC request 41 00
+  std::set<std::uint16_t> badNvItems;  // NV items answered with a non-zero status
+  BlockFault blockFault = BlockFault::kNone;
+  std::set<std::uint32_t> faultyBlocks;  // block indices (address / 512)
+  int blockFaultAttempts = kAlways;      // the first k attempts of each, or every attempt
+  int corruptFcsReplies = 0;             // the first N framed replies carry a wrong FCS
+  bool closingUnanswered = false;        // the downloader's closing request gets no answer
+  double noise = 0.0;                    // probability that a byte sent is corrupted
+  VanishPoint vanish = VanishPoint::kNever;
+  int vanishAfterBlocks = 0;
+};
+
+struct Settings {
+  std::uint64_t bootUs = 5'000'000;    // silence after a reset
+  std::string spc = "000000";          // six ASCII digits
+  std::uint64_t seed = 1;              // for the line noise
+  std::uint64_t processingUs = 1'000;  // from a request's last byte to its reply
+  std::uint64_t flashWriteUs = 2'000;  // the same for a block write
+  Faults faults;
+};
+
+}  // namespace sim
