@@ -13,17 +13,27 @@ extern const char kFirmwareVersion[];
 
 constexpr DWORD kFirmwareBlockSize = 512;
 
-// Number of full 512-byte blocks of the image (the last partial block not counted).
-inline DWORD FirmwareFullBlocks() {
-  return kFirmwareSize / kFirmwareBlockSize;
+// Number of full 512-byte blocks of an image of `size` bytes (a last partial block not counted).
+constexpr DWORD ImageFullBlocks(DWORD size) {
+  return size / kFirmwareBlockSize;
 }
-// The stored length: the image with its 0xFF fill.
-inline DWORD FirmwareStoredSize() {
-  return (kFirmwareSize + kFirmwareBlockSize - 1) / kFirmwareBlockSize * kFirmwareBlockSize;
+// The stored length of an image: the image with its 0xFF fill.
+constexpr DWORD ImageStoredSize(DWORD size) {
+  return (size + kFirmwareBlockSize - 1) / kFirmwareBlockSize * kFirmwareBlockSize;
 }
 // The download shows its progress as block / (full blocks / 100); for an image of fewer than
 // 100 full blocks that divisor is kept at 1.
+constexpr DWORD ImageProgressDivisor(DWORD size) {
+  return ImageFullBlocks(size) / 100 == 0 ? 1 : ImageFullBlocks(size) / 100;
+}
+
+// The same for the carried image.
+inline DWORD FirmwareFullBlocks() {
+  return ImageFullBlocks(kFirmwareSize);
+}
+inline DWORD FirmwareStoredSize() {
+  return ImageStoredSize(kFirmwareSize);
+}
 inline DWORD FirmwareProgressDivisor() {
-  const DWORD divisor = FirmwareFullBlocks() / 100;
-  return divisor == 0 ? 1 : divisor;
+  return ImageProgressDivisor(kFirmwareSize);
 }
