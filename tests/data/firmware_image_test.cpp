@@ -21,13 +21,16 @@ TEST(FirmwareImageTest, FillAfterImageIsErased) {
   EXPECT_TRUE(Erased(kFirmwareImage + kFirmwareSize, stored - kFirmwareSize));
 }
 
-TEST(FirmwareImageTest, VersionMarkerCarriesTheVersion) {
-  const std::string version = kFirmwareVersion;
-  EXPECT_LE(version.size(), 15u);
-  EXPECT_EQ(fwimage::ReadVersion(kFirmwareImage, kFirmwareSize), version);
+TEST(FirmwareImageTest, VersionTextFitsTheDialog) {
+  EXPECT_GT(std::string(kFirmwareVersion).size(), 0u);
+  EXPECT_LE(std::string(kFirmwareVersion).size(), 15u);
 }
 
 #ifdef VKM310_TEST_GENERATED_IMAGE
+TEST(FirmwareImageTest, VersionMarkerCarriesTheVersion) {
+  EXPECT_EQ(fwimage::ReadVersion(kFirmwareImage, kFirmwareSize), kFirmwareVersion);
+}
+
 TEST(FirmwareImageTest, CarriedImageIsTheGeneratedOne) {
   EXPECT_STREQ(kFirmwareVersion, "TQZ0.3.7");
   ASSERT_EQ(kFirmwareSize, 0x118B08u);
