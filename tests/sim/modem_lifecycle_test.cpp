@@ -22,6 +22,10 @@ struct ResetCase {
   bool freshFirmware;  // the NV items fall back to the factory defaults
 };
 
+void PrintTo(const ResetCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ModemResetTest : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(ModemResetTest, SilentForTheBootTimeThenVerboseAtState) {

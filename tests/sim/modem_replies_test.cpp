@@ -41,6 +41,10 @@ struct ReplyCase {
   std::function<Bytes()> reply;  // everything the modem sends back
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ModemReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(ModemReplyTest, AnswersAsTheLoaderExpects) {
