@@ -1,0 +1,191 @@
+// The virtual modem behind "COM1:" of the test backend, driven through the loader's own port,
+// AT and DM code on virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "data/dm_commands.h"
+#include "data/firmware_image.h"
+#include "data/nv_item_list.h"
+#include "link/modem_link.h"
+#include "platform/services.h"
+#include "platform/test/test_backend.h"
+#include "sim/in_process_modem.h"
+
+namespace {
+
+class InProcessTest : public ::testing::Test {
+ protected:
+  void Attach(sim::Settings settings = {}) {
+    modem = std::make_shared<sim::InProcessModem>(std::move(settings), &backend());
+    backend().Attach(1, modem);
+  }
+  platform::test::TestBackend& backend() { return scoped.backend; }
+  sim::Modem& model() { return modem->Model(); }
+
+  // One DM request from its hex command text, with the loader's retry.
+  bool Transact(const char* text, BYTE* reply, int* replyLength, int checkEcho) {
+    BYTE request[140];
+    BYTE length = 0;
+    CModemLink::HexToPacket(text, request, sizeof request, &length);
+    return link.DmTransact(request, length, reply, 200, replyLength, 0, checkEcho) ||
+           link.DmTransact(request, length, reply, 200, replyLength, 0, checkEcho);
+  }
+  // From discovery to DM, offline, as the update does it.
+  void ReachDmOffline() {
+    ASSERT_TRUE(link.FindModem());
+    link.InitModem(nullptr, 0);
+    ASSERT_TRUE(link.SetLinkMode(0));
+    ASSERT_TRUE(link.GoOffline());
+  }
+
+  platform::test::ScopedTestBackend scoped;
+  std::shared_ptr<sim::InProcessModem> modem;
+  CModemLink link;
+};
+
+TEST_F(InProcessTest, FoundOnItsPortAndReportsItsVersion) {
+  Attach();
+  ASSERT_TRUE(link.FindModem());
+  char version[24];
+  link.InitModem(version, sizeof version);
+  EXPECT_STREQ(version, "From: TQZ0.2.9");
+  EXPECT_EQ(model().AtCommands(),
+            (std::vector<std::string>{"ATE0V0", "ATE0V0", "AT$KXMODE=OFFLINE", "AT+GMR"}));
+}
+
+// --- Line speed -------------------------------------------------------------------------------
+
+TEST_F(InProcessTest, CommandSentAtAnotherSpeedIsNotHeard) {
+  Attach();
+  ASSERT_TRUE(link.OpenPort(L"COM1:"));
+  ASSERT_TRUE(link.SetPortSpeed(38400));
+  EXPECT_FALSE(link.SendAtCommand("AT\r", nullptr, 0, '0'));
+  EXPECT_TRUE(model().AtCommands().empty());
+  EXPECT_EQ(model().DroppedBytes(), 3u);
+}
+
+TEST_F(InProcessTest, ReplyIsLostWhenThePortChangesSpeedBeforeItArrives) {
+  Attach();
+  ASSERT_TRUE(link.OpenPort(L"COM1:"));
+  ASSERT_TRUE(link.SendText("ATE0V0\r"));
+  ASSERT_TRUE(link.SetPortSpeed(38400));
+  BYTE answer[100];
+  int length = 0;
+  EXPECT_FALSE(link.ReadResponse(answer, sizeof answer, &length, 3000, kReadAnyData));
+  EXPECT_EQ(model().AtCommands(), std::vector<std::string>{"ATE0V0"});
+}
+
+TEST_F(InProcessTest, DmAnswersOnlyAtItsOwnSpeed) {
+  Attach();
+  ASSERT_TRUE(link.FindModem());
+  link.InitModem(nullptr, 0);
+  ASSERT_TRUE(link.SendAtCommand("AT$QCDMG\r\n", nullptr, 0, '0'));
+  EXPECT_FALSE(link.GoOffline());  // the port is still at 115200
+  EXPECT_FALSE(model().Offline());
+  ASSERT_TRUE(link.SetPortSpeed(38400));
+  EXPECT_TRUE(link.GoOffline());
+  EXPECT_TRUE(model().Offline());
+}
+
+// --- Faults seen through the loader's code ---------------------------------------------------
+
+TEST_F(InProcessTest, DrippingModemIsNotTakenForTheModem) {
+  sim::Settings settings;
+  settings.faults.dripGapUs = 30'000;
+  Attach(settings);
+  EXPECT_FALSE(link.FindModem());
+}
+
+TEST_F(InProcessTest, VanishedModemMakesThePortFail) {
+  sim::Settings settings;
+  settings.faults.vanish = sim::VanishPoint::kDm;
+  Attach(settings);
+  ASSERT_TRUE(link.FindModem());
+  ASSERT_TRUE(link.SetLinkMode(0));
+  EXPECT_FALSE(link.GoOffline());
+  BYTE buffer[8];
+  DWORD got = 0;
+  EXPECT_FALSE(ReadFile(g_hComm, buffer, sizeof buffer, &got, nullptr));
+}
+
+TEST_F(InProcessTest, WrongSpcReplyFailsTheUnlock) {
+  sim::Settings settings;
+  settings.faults.wrongSpcReply = true;
+  Attach(settings);
+  ReachDmOffline();
+  BYTE reply[200];
+  int length = 0;
+  ASSERT_TRUE(Transact(kDmSpcCmd, reply, &length, 0));
+  EXPECT_EQ(reply[1], 0x00);
+}
+
+// --- A whole update -----------------------------------------------------------------------------
+
+// Backup, download of the carried image, restore: the modem ends with the new firmware and its
+// NV items as they were before.
+TEST_F(InProcessTest, UpdateLeavesNewFirmwareAndRestoredItems) {
+  Attach();
+  ReachDmOffline();
+  BYTE reply[200];
+  int length = 0;
+  ASSERT_TRUE(Transact(kDmSpcCmd, reply, &length, 0));
+  ASSERT_EQ(reply[1], 0x01);
+
+  // Backup: each item read becomes its write request.
+  std::vector<std::vector<BYTE>> writes;
+  for (int i = 0; std::strcmp(kNvItemList[i], "END") != 0; ++i) {
+    ASSERT_TRUE(Transact(kNvItemList[i], reply, &length, 1)) << kNvItemList[i];
+    ASSERT_EQ(length, 135);
+    ASSERT_EQ(reply[131], 0);
+    reply[0] = 0x27;
+    writes.emplace_back(reply, reply + 133);
+  }
+
+  ASSERT_TRUE(Transact(kDmDloadCmd, reply, &length, 0));
+  link.SetLinkMode(2);
+  const std::clock_t cpuStart = std::clock();
+  int sent = 0;
+  for (DWORD at = 0; at < kFirmwareSize; at += 512) {
+    const BYTE* block = kFirmwareImage + at;
+    if (std::all_of(block, block + 512, [](BYTE b) { return b == 0xFF; })) continue;
+    link.m_abBlockPacket[0] = 0x11;
+    link.m_abBlockPacket[1] = 0x00;
+    for (int k = 0; k < 4; ++k) link.m_abBlockPacket[2 + k] = static_cast<BYTE>(at >> (24 - 8 * k));
+    std::memcpy(link.m_abBlockPacket + 6, block, 512);
+    ASSERT_TRUE(link.DmTransact(link.m_abBlockPacket, 518, reply, 200, &length, 1, 0));
+    ASSERT_EQ(reply[1], 0x00);
+    ++sent;
+  }
+  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  RecordProperty("download_blocks", sent);
+  RecordProperty("download_cpu_ms", static_cast<int>(cpuMs));
+  EXPECT_EQ(sent, 2228);
+  EXPECT_EQ(model().BlocksWritten(), 2228);
+  const BYTE close = 0x0A;
+  ASSERT_TRUE(link.DmTransact(&close, 1, reply, 200, &length, 1, 0));
+  EXPECT_TRUE(std::equal(kFirmwareImage, kFirmwareImage + kFirmwareSize, model().Flash().begin()));
+
+  // The new firmware starts with factory items; the restore brings the old ones back.
+  Sleep(15000);
+  ASSERT_TRUE(link.SetLinkMode(1));
+  char version[24];
+  link.InitModem(version, sizeof version);
+  EXPECT_STREQ(version, "From: TQZ0.3.7");
+  EXPECT_EQ(model().Nv(), sim::NvStore::FactoryDefaults());
+  ASSERT_TRUE(link.SetLinkMode(0));
+  ASSERT_TRUE(link.GoOffline());
+  ASSERT_TRUE(Transact(kDmSpcCmd, reply, &length, 0));
+  for (const auto& write : writes) {
+    ASSERT_TRUE(link.DmTransact(write.data(), 133, reply, 200, &length, 0, 1));
+    ASSERT_EQ(reply[131], 0);
+  }
+  ASSERT_TRUE(Transact(kDmResetCmd, reply, &length, 1));
+  EXPECT_EQ(model().Nv(), model().OriginalNv());
+  EXPECT_EQ(model().ResetCount(), 2);
+}
+
+}  // namespace
