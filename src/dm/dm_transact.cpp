@@ -70,7 +70,7 @@ bool CModemLink::DmTransact(const BYTE* pRequest, int nRequestLength, BYTE* pRep
     Trace("Dm Rcv too long.");
     return false;
   }
-  std::memcpy(pReply, frame, static_cast<std::size_t>(decodedLength));
+  if (decodedLength > 0) std::memcpy(pReply, frame, static_cast<std::size_t>(decodedLength));
   *pnReplyLength = decodedLength;
 
   if (nCheckEcho != 1) return true;
