@@ -1,0 +1,71 @@
+// vkm310-modem-sim: the virtual VKM-310 modem on a pseudo-terminal.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/options.h"
+#include "sim/pty_modem.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) {
+  g_stop = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::signal(SIGPIPE, SIG_IGN);
+  sim::ProgramOptions options;
+  std::string error;
+  if (!sim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "vkm310-modem-sim: %s (see --help)\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(sim::kUsage, stdout);
+    return 0;
+  }
+
+  // The stop signals stay blocked except while the modem waits, so none is missed.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  sigset_t waitMask;
+  sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+
+  std::FILE* json = nullptr;
+  if (!options.logJson.empty()) {
+    json = std::fopen(options.logJson.c_str(), "w");
+    if (json == nullptr) {
+      std::perror(("vkm310-modem-sim: " + options.logJson).c_str());
+      return 1;
+    }
+  }
+  int status = 0;
+  {
+    sim::PtyModem modem(options, stdout, json);
+    if (!modem.Open(error)) {
+      std::fprintf(stderr, "vkm310-modem-sim: %s\n", error.c_str());
+      status = 1;
+    } else {
+      std::printf("vkm310-modem-sim: ready on %s -> %s\n", modem.LinkPath().c_str(),
+                  modem.SlavePath().c_str());
+      modem.Run(g_stop, waitMask);
+      modem.Close();
+      std::fputs(modem.Summary().c_str(), stdout);
+    }
+  }
+  if (json != nullptr) std::fclose(json);
+  return status;
+}

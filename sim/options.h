@@ -1,0 +1,29 @@
+// The command line of vkm310-modem-sim.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/settings.h"
+
+namespace sim {
+
+struct ProgramOptions {
+  std::string comdir;       // the folder that receives the COMn link
+  int port = 0;             // n of COMn
+  bool pacing = true;       // send at the line rate
+  std::string logJson;      // also write the log as JSON lines here
+  std::string expectImage;  // the summary compares the flash with this file
+  bool help = false;
+  Settings settings;
+};
+
+// The --help text.
+extern const char kUsage[];
+
+// False with `error` set when the arguments are not understood. Without --help, --comdir and
+// --port are required.
+bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options,
+                  std::string& error);
+
+}  // namespace sim

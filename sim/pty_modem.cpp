@@ -1,0 +1,306 @@
+#include "sim/pty_modem.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+#include "sim/event_log.h"
+
+namespace sim {
+namespace {
+
+std::uint64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::uint64_t(ts.tv_sec) * 1'000'000'000u + std::uint64_t(ts.tv_nsec);
+}
+
+std::uint32_t SpeedOf(speed_t speed) {
+  switch (speed) {
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    case B230400:
+      return 230400;
+    default:
+      return 1;  // some other speed: never the modem's
+  }
+}
+
+std::uint64_t LineUs(std::size_t bytes, std::uint32_t baud) {
+  return baud == 0 ? 0 : (std::uint64_t{bytes} * 10'000'000u + baud - 1) / baud;
+}
+
+std::string Errno(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+PtyModem::PtyModem(const ProgramOptions& options, std::FILE* log, std::FILE* json)
+    : m_options(options), m_log(log), m_json(json), m_modem(options.settings) {
+  m_modem.SetObserver([this](const Event& e) { OnEvent(e); });
+}
+
+PtyModem::~PtyModem() {
+  Close();
+}
+
+std::uint64_t PtyModem::NowUs() const {
+  return (MonotonicNs() - m_startNs) / 1000;
+}
+
+bool PtyModem::Open(std::string& error) {
+  m_startNs = MonotonicNs();
+  m_linkPath = m_options.comdir + "/COM" + std::to_string(m_options.port);
+  struct stat st {};
+  if (lstat(m_linkPath.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      error = m_linkPath + " exists and is not a link";
+      return false;
+    }
+    unlink(m_linkPath.c_str());  // left over from an earlier run
+  }
+
+  m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (m_master < 0) return error = Errno("posix_openpt"), false;
+  char name[128];
+  if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
+      ptsname_r(m_master, name, sizeof name) != 0) {
+    return error = Errno("pseudo-terminal"), false;
+  }
+  m_slavePath = name;
+  // Held open for the life of the program: the loader may close and reopen its port.
+  m_slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (m_slave < 0) return error = Errno("open " + m_slavePath), false;
+  termios tio{};
+  if (tcgetattr(m_slave, &tio) == 0) {
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, B115200);
+    cfsetospeed(&tio, B115200);
+    tcsetattr(m_slave, TCSANOW, &tio);
+  }
+  // Opens and closes of the loader's port; a close must clear the exclusive-use mark the
+  // loader set, or its next open would be refused while this side holds the terminal.
+  m_notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (m_notify >= 0) {
+    inotify_add_watch(m_notify, name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+  }
+  if (symlink(name, m_linkPath.c_str()) != 0) {
+    return error = Errno("symlink " + m_linkPath), false;
+  }
+  return true;
+}
+
+void PtyModem::Close() {
+  for (int* fd : {&m_notify, &m_slave, &m_master}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  if (!m_linkPath.empty()) {
+    struct stat st {};
+    if (lstat(m_linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(m_linkPath.c_str());
+    m_linkPath.clear();
+  }
+}
+
+std::uint32_t PtyModem::LineBaud() const {
+  // On the master side the terminal settings are those of the slave, where the loader set them.
+  termios tio{};
+  if (m_master < 0 || tcgetattr(m_master, &tio) != 0) return 0;
+  const bool is8n1 =
+      (tio.c_cflag & CSIZE) == CS8 && (tio.c_cflag & PARENB) == 0 && (tio.c_cflag & CSTOPB) == 0;
+  return is8n1 ? SpeedOf(cfgetospeed(&tio)) : 0;
+}
+
+void PtyModem::Log(const std::string& text, const std::string& json) {
+  std::fprintf(m_log, "%s\n", text.c_str());
+  std::fflush(m_log);
+  if (m_json != nullptr) {
+    std::fprintf(m_json, "%s\n", json.c_str());
+    std::fflush(m_json);
+  }
+}
+
+void PtyModem::OnEvent(const Event& event) {
+  Log(FormatEvent(event), JsonEvent(event));
+}
+
+void PtyModem::ReadLine() {
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t n = read(m_master, buffer, sizeof buffer);
+    if (n <= 0) return;  // nothing more, or no one on the other side
+    m_modem.Receive(NowUs(), buffer, static_cast<std::size_t>(n), LineBaud());
+    for (Emission& e : m_modem.TakeOutput()) {
+      m_pending.push_back(Pending{e.startUs, std::move(e.bytes), e.baud});
+    }
+    if (m_modem.State() == ModemState::kGone) return Vanish();
+  }
+}
+
+void PtyModem::ReadPortNotices() {
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(m_notify, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+        ioctl(m_slave, TIOCNXCL);
+        Log(FormatNote(NowUs(), "port closed"), JsonNote(NowUs(), "port_closed", ""));
+      } else if (event->mask & IN_OPEN) {
+        Log(FormatNote(NowUs(), "port opened"), JsonNote(NowUs(), "port_opened", ""));
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+std::uint64_t PtyModem::WriteDue(bool& blocked) {
+  blocked = false;
+  while (!m_pending.empty()) {
+    Pending& p = m_pending.front();
+    const std::uint64_t now = NowUs();
+    if (now < p.startUs) return p.startUs;
+    if (p.sent == 0) {
+      const std::uint32_t baud = LineBaud();
+      if (baud != p.baud) {  // the loader listens at another speed: garbage, lost
+        char text[96];
+        std::snprintf(text, sizeof text, "reply of %zu bytes lost: port at %u baud, sent at %u",
+                      p.bytes.size(), baud, p.baud);
+        Log(FormatNote(now, text), JsonNote(now, "reply_lost", text));
+        m_pending.pop_front();
+        continue;
+      }
+    }
+    std::size_t due = p.bytes.size();
+    if (m_options.pacing) {
+      due = std::min<std::size_t>(due, 1 + (now - p.startUs) * p.baud / 10'000'000u);
+    }
+    if (due > p.sent) {
+      const ssize_t n = write(m_master, p.bytes.data() + p.sent, due - p.sent);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) {
+          blocked = true;
+          return UINT64_MAX;
+        }
+        m_pending.clear();  // the terminal is gone
+        return UINT64_MAX;
+      }
+      p.sent += static_cast<std::size_t>(n);
+    }
+    if (p.sent == p.bytes.size()) {
+      m_pending.pop_front();
+      continue;
+    }
+    return p.startUs + LineUs(p.sent, p.baud);
+  }
+  return UINT64_MAX;
+}
+
+void PtyModem::Vanish() {
+  m_pending.clear();
+  const std::string link = m_linkPath;
+  Close();
+  m_linkPath.clear();
+  Log(FormatNote(NowUs(), "pseudo-terminal closed, " + link + " removed"),
+      JsonNote(NowUs(), "pty_closed", link));
+}
+
+void PtyModem::Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
+  while (!stop) {
+    std::uint64_t wakeUs = UINT64_MAX;
+    bool blocked = false;
+    if (m_master >= 0) {
+      m_modem.Advance(NowUs());
+      wakeUs = WriteDue(blocked);
+      std::uint64_t eventUs = 0;
+      if (m_modem.NextEventUs(eventUs)) wakeUs = std::min(wakeUs, eventUs);
+    }
+
+    pollfd fds[2] = {{m_master, static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0},
+                     {m_notify, POLLIN, 0}};
+    timespec timeout{};
+    timespec* wait = nullptr;
+    if (wakeUs != UINT64_MAX) {
+      const std::uint64_t now = NowUs();
+      const std::uint64_t us = wakeUs > now ? wakeUs - now : 0;
+      timeout.tv_sec = static_cast<time_t>(us / 1'000'000);
+      timeout.tv_nsec = static_cast<long>(us % 1'000'000 * 1000);
+      wait = &timeout;
+    }
+    const int ready = ppoll(fds, 2, wait, &waitMask);
+    if (ready <= 0) continue;  // time-out, or a signal
+    if (fds[1].revents & POLLIN) ReadPortNotices();
+    if (m_master >= 0 && (fds[0].revents & POLLIN)) ReadLine();
+  }
+}
+
+std::string PtyModem::Summary() const {
+  std::string out = "vkm310-modem-sim: summary\n";
+  out += "  state: " + std::string(ToString(m_modem.State())) +
+         ", resets: " + std::to_string(m_modem.ResetCount()) + "\n";
+  out += "  blocks written: " + std::to_string(m_modem.BlocksWritten()) + "\n";
+  if (!m_options.expectImage.empty()) {
+    std::ifstream file(m_options.expectImage, std::ios::binary);
+    const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
+    const auto& flash = m_modem.Flash();
+    std::string verdict;
+    if (!file.good() && !file.eof()) {
+      verdict = "cannot read the file";
+    } else if (image.size() > flash.size()) {
+      verdict = "no (the image is larger than the flash)";
+    } else {
+      const auto diff = std::mismatch(image.begin(), image.end(), flash.begin());
+      const auto rest = std::find_if(flash.begin() + static_cast<long>(image.size()), flash.end(),
+                                     [](std::uint8_t b) { return b != 0xFF; });
+      char text[96];
+      if (diff.first != image.end()) {
+        std::snprintf(text, sizeof text, "no (first difference at 0x%06zX)",
+                      static_cast<std::size_t>(diff.first - image.begin()));
+        verdict = text;
+      } else if (rest != flash.end()) {
+        std::snprintf(text, sizeof text, "no (flash not erased at 0x%06zX after the image)",
+                      static_cast<std::size_t>(rest - flash.begin()));
+        verdict = text;
+      } else {
+        verdict = "yes";
+      }
+    }
+    out += "  flash equals " + m_options.expectImage + ": " + verdict + "\n";
+  }
+  const auto changed = m_modem.Nv().Differences(m_modem.OriginalNv());
+  out += "  NV items differing from the original: ";
+  if (changed.empty()) {
+    out += "none";
+  } else {
+    out += std::to_string(changed.size()) + " (";
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+      out += (i == 0 ? "" : " ") + ToString(changed[i]);
+    }
+    out += ")";
+  }
+  return out + "\n";
+}
+
+}  // namespace sim
