@@ -1,0 +1,214 @@
+#include "ops/nv_backup_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace nvfile {
+namespace {
+
+constexpr int kLineBufferSize = 400;
+
+bool IsUpperHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// Reads one line with its line end; false at the end of the file, or for a line that does not
+// fit the buffer or has no line end (a file cut short).
+bool ReadLine(std::FILE* file, std::string& line) {
+  char buffer[kLineBufferSize];
+  if (std::fgets(buffer, sizeof buffer, file) == nullptr) return false;
+  const std::size_t length = std::strlen(buffer);
+  if (length == 0 || buffer[length - 1] != '\n') return false;
+  line.assign(buffer, length - 1);
+  return true;
+}
+
+bool ParseCount(const std::string& text, int& count) {
+  if (text.empty() || text.size() > 6) return false;
+  count = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    count = count * 10 + (c - '0');
+  }
+  return true;
+}
+
+std::string Folder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// "<folder>/vkm_bkup-" and ".tmp" around the copy's date and sequence number.
+std::string DatedPrefix(const std::string& path) {
+  std::string stem = path;
+  const std::size_t dot = stem.rfind('.');
+  const std::size_t slash = stem.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.resize(dot);
+  return stem + "-";
+}
+
+std::string Extension(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind('/');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(dot)
+                                                                                 : "";
+}
+
+bool IsCompleteBackup(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return false;
+  std::vector<std::string> lines;
+  const bool complete = ReadChecked(file, lines);
+  std::fclose(file);
+  return complete;
+}
+
+// Links the current backup under a new dated name, "vkm_bkup-YYYYMMDD-HHMMSS-NNNN.tmp". Names
+// sort in the order the copies were made: a copy made within the same second as the newest one
+// (or while the clock stands behind it) takes that copy's date and the next sequence number.
+bool KeepDatedCopy(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y%m%d-%H%M%S", &local);
+  std::string stamp = date;
+  int sequence = 0;
+  const std::vector<std::string> copies = DatedCopies(path);
+  const std::size_t stampStart = DatedPrefix(path).size();
+  constexpr std::size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
+  if (!copies.empty() && copies.back().size() >= stampStart + kStampLength + 5) {
+    const std::string& newest = copies.back();
+    const std::string newestStamp = newest.substr(stampStart, kStampLength);
+    if (newestStamp >= stamp) {
+      stamp = newestStamp;
+      sequence = std::atoi(newest.substr(stampStart + kStampLength + 1, 4).c_str()) + 1;
+    }
+  }
+  for (; sequence < 10000; ++sequence) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%04d", sequence);
+    const std::string copy = DatedPrefix(path) + stamp + suffix + Extension(path);
+    if (link(path.c_str(), copy.c_str()) == 0) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+void PruneDatedCopies(const std::string& path) {
+  std::vector<std::string> copies = DatedCopies(path);
+  for (std::size_t i = 0; i + kDatedCopiesKept < copies.size(); ++i) unlink(copies[i].c_str());
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+bool IsReplayableLine(const std::string& line) {
+  if (line == kPlaceholder) return true;
+  if (line.size() < 4 || line.size() > kMaxItemLine || line.size() % 2 != 0) return false;
+  if (line.compare(0, 4, "8527") != 0) return false;
+  return std::all_of(line.begin(), line.end(), IsUpperHex);
+}
+
+bool ReadChecked(std::FILE* file, std::vector<std::string>& lines) {
+  lines.clear();
+  std::string line;
+  int count = 0;
+  if (!ReadLine(file, line) || !ParseCount(line, count)) return false;
+  for (int k = 0; k < count; ++k) {
+    if (!ReadLine(file, line) || !IsReplayableLine(line)) return false;
+    lines.push_back(line);
+  }
+  return std::fgetc(file) == EOF && !std::ferror(file);
+}
+
+std::vector<std::string> DatedCopies(const std::string& path) {
+  std::vector<std::string> copies;
+  const std::string folder = Folder(path);
+  const std::string prefix = DatedPrefix(path).substr(folder.size() + 1);
+  const std::string extension = Extension(path);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return copies;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > prefix.size() + extension.size() &&
+        name.compare(0, prefix.size(), prefix) == 0 &&
+        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+      copies.push_back(folder + "/" + name);
+    }
+  }
+  closedir(dir);
+  std::sort(copies.begin(), copies.end());
+  return copies;
+}
+
+PendingBackup::PendingBackup(std::string path) : m_path(std::move(path)) {}
+
+PendingBackup::~PendingBackup() {
+  Abandon();
+}
+
+std::FILE* PendingBackup::Open() {
+  std::string pattern = m_path + ".new-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return nullptr;
+  m_file = fdopen(fd, "w");
+  if (m_file == nullptr) {
+    close(fd);
+    unlink(pattern.c_str());
+    return nullptr;
+  }
+  m_tempPath = pattern;
+  return m_file;
+}
+
+bool PendingBackup::Commit() {
+  if (m_file == nullptr) return false;
+  bool written = std::fflush(m_file) == 0 && !std::ferror(m_file) && fsync(fileno(m_file)) == 0;
+  written = std::fclose(m_file) == 0 && written;
+  m_file = nullptr;
+  if (!written) {
+    Abandon();
+    return false;
+  }
+  if (IsCompleteBackup(m_path)) {
+    if (!KeepDatedCopy(m_path)) {
+      Abandon();
+      return false;
+    }
+    PruneDatedCopies(m_path);
+  }
+  if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+    Abandon();
+    return false;
+  }
+  m_tempPath.clear();
+  SyncFolder(Folder(m_path));
+  return true;
+}
+
+void PendingBackup::Abandon() {
+  if (m_file != nullptr) {
+    std::fclose(m_file);
+    m_file = nullptr;
+  }
+  if (!m_tempPath.empty()) {
+    unlink(m_tempPath.c_str());
+    m_tempPath.clear();
+  }
+}
+
+}  // namespace nvfile

@@ -1,0 +1,54 @@
+// The NV backup file: the count of item lines, then one line per NV item, each the placeholder
+// "0100" or the hex command text of the NV write that puts the item back. It is the only copy
+// of the modem's own calibration and subscription data, so it is replaced only by a complete
+// new backup, and the one it replaces is kept beside it as a dated copy.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace nvfile {
+
+constexpr char kFileName[] = "vkm_bkup.tmp";
+constexpr char kPlaceholder[] = "0100";
+// An item line: the length pair and two hex digits for each of the 133 packet bytes.
+constexpr std::size_t kMaxItemLine = 2 + 2 * 133;
+constexpr int kDatedCopiesKept = 10;
+
+// True for the placeholder and for an NV write of an NV item packet: length pair 85, command
+// byte 27, upper-case hex pairs, at most kMaxItemLine characters.
+bool IsReplayableLine(const std::string& line);
+
+// Reads and checks a whole backup file: a count line of decimal digits, then exactly that many
+// replayable lines, each ended by a newline, and nothing after them. On success `lines` holds
+// the item lines without their line ends.
+bool ReadChecked(std::FILE* file, std::vector<std::string>& lines);
+
+// A new backup written beside the current one, put in its place only when complete.
+class PendingBackup {
+ public:
+  explicit PendingBackup(std::string path);
+  ~PendingBackup();
+  PendingBackup(const PendingBackup&) = delete;
+  PendingBackup& operator=(const PendingBackup&) = delete;
+
+  // Creates the temporary file in the backup's folder; null on failure.
+  std::FILE* Open();
+  // Flushes the temporary file to disk, keeps a complete earlier backup as a dated copy (the
+  // newest kDatedCopiesKept are kept) and renames the new one over the backup. On failure the
+  // earlier backup is untouched and the temporary file is gone.
+  bool Commit();
+  // Closes and removes the temporary file; the earlier backup is untouched.
+  void Abandon();
+
+ private:
+  std::string m_path;
+  std::string m_tempPath;
+  std::FILE* m_file = nullptr;
+};
+
+// The dated copies beside `path`, oldest first.
+std::vector<std::string> DatedCopies(const std::string& path);
+
+}  // namespace nvfile

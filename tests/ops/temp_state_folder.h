@@ -1,0 +1,33 @@
+// Points the loader's state folder at a fresh temporary folder for one test.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+class TempStateFolder {
+ public:
+  TempStateFolder() {
+    char pattern[] = "/tmp/vkm310-state-XXXXXX";
+    root_ = mkdtemp(pattern);
+    const char* old = getenv("XDG_STATE_HOME");
+    if (old != nullptr) saved_ = old, hadOld_ = true;
+    setenv("XDG_STATE_HOME", root_.c_str(), 1);
+  }
+  ~TempStateFolder() {
+    if (hadOld_) {
+      setenv("XDG_STATE_HOME", saved_.c_str(), 1);
+    } else {
+      unsetenv("XDG_STATE_HOME");
+    }
+    std::filesystem::remove_all(root_);
+  }
+  std::string Folder() const { return root_ + "/vkm310-loader"; }
+  std::string BackupPath() const { return Folder() + "/vkm_bkup.tmp"; }
+
+ private:
+  std::string root_;
+  std::string saved_;
+  bool hadOld_ = false;
+};
