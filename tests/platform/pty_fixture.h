@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,6 +59,11 @@ class PtyTest : public ::testing::Test {
       ASSERT_EQ(write(pty->Master(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
       return;
     }
+    // Where allowed, the pacing thread runs ahead of ordinary work, so that a busy machine
+    // does not stretch the gaps into the quiet time that ends a read.
+    sched_param priority{};
+    priority.sched_priority = 1;
+    (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
     timespec at{};
     clock_gettime(CLOCK_MONOTONIC, &at);
     for (char c : text) {

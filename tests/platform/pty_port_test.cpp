@@ -54,6 +54,62 @@ INSTANTIATE_TEST_SUITE_P(Platform, PtySpeedTest,
                                            SpeedCase{"Zero", 0, false, B0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct FramingCase {
+  const char* name;
+  BYTE byteSize;
+  BYTE parity;
+  BYTE stopBits;
+  bool accepted;
+};
+
+// Test names show the case name only.
+void PrintTo(const FramingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PtyFramingTest : public PtyTest, public ::testing::WithParamInterface<FramingCase> {};
+
+// A pseudo-terminal carries 8 data bits without parity only, so these are the framings that
+// can be taken; the refused ones are framings no serial line has.
+TEST_P(PtyFramingTest, FramingReachesTheLineOrChangesNothing) {
+  ASSERT_TRUE(link.OpenPort(L"COM5:"));
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
+  ASSERT_TRUE(GetCommState(g_hComm, &dcb));
+  EXPECT_EQ(dcb.fBinary, 1u);
+  EXPECT_EQ(dcb.fDtrControl, DTR_CONTROL_ENABLE);
+  dcb.ByteSize = GetParam().byteSize;
+  dcb.Parity = GetParam().parity;
+  dcb.StopBits = GetParam().stopBits;
+  dcb.EofChar = 0x1A;  // not a line setting: kept as the caller set it
+  EXPECT_EQ(SetCommState(g_hComm, &dcb), GetParam().accepted ? TRUE : FALSE);
+
+  const bool two = GetParam().accepted && GetParam().stopBits == TWOSTOPBITS;
+  termios line{};
+  ASSERT_EQ(tcgetattr(pty->Master(), &line), 0);
+  EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | CSTOPB), CS8 | (two ? CSTOPB : 0u));
+  EXPECT_EQ(cfgetospeed(&line), B115200);
+
+  DCB back{};
+  back.DCBlength = sizeof(DCB);
+  ASSERT_TRUE(GetCommState(g_hComm, &back));
+  EXPECT_EQ(back.BaudRate, 115200u);
+  EXPECT_EQ(back.ByteSize, 8);
+  EXPECT_EQ(back.Parity, NOPARITY);
+  EXPECT_EQ(back.StopBits, two ? TWOSTOPBITS : ONESTOPBIT);
+  EXPECT_EQ(back.EofChar, GetParam().accepted ? 0x1A : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, PtyFramingTest,
+    ::testing::Values(FramingCase{"EightNoneOne", 8, NOPARITY, ONESTOPBIT, true},
+                      FramingCase{"EightNoneTwo", 8, NOPARITY, TWOSTOPBITS, true},
+                      FramingCase{"NineBits", 9, NOPARITY, ONESTOPBIT, false},
+                      FramingCase{"FourBits", 4, NOPARITY, ONESTOPBIT, false},
+                      FramingCase{"MarkParity", 8, 3, ONESTOPBIT, false},
+                      FramingCase{"OneAndAHalfStopBits", 8, NOPARITY, 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PtyTest, HangUpWhileWaitingEndsTheReadAndLaterCallsFail) {
   ASSERT_TRUE(link.OpenPort(L"COM5:"));
   farEnd = std::thread([this] {

@@ -161,10 +161,13 @@ bool LinuxSerialPort::SetState(const DCB& dcb) {
       tcsetattr(m_fd, TCSANOW, &line) != 0) {
     return false;
   }
-  // tcsetattr succeeds when any part of the change took; a speed or size the device could
-  // not take shows in what it reports now.
+  // tcsetattr succeeds when any part of the change took; a speed or framing the device could
+  // not take shows in what it reports now (a pseudo-terminal, for one, carries only 8 bits
+  // without parity).
+  constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CSTOPB;
   termios now{};
-  if (tcgetattr(m_fd, &now) != 0 || cfgetospeed(&now) != speed || (now.c_cflag & CSIZE) != size) {
+  if (tcgetattr(m_fd, &now) != 0 || cfgetospeed(&now) != speed ||
+      (now.c_cflag & kFraming) != (line.c_cflag & kFraming)) {
     return false;
   }
   if (dcb.fRtsControl == RTS_CONTROL_ENABLE || dcb.fRtsControl == RTS_CONTROL_DISABLE) {
