@@ -1,0 +1,188 @@
+// vkm310-modem-sim on a real pseudo-terminal: one short session from the probe to the modem's
+// return after a download, then the summary on SIGTERM.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "wire.h"
+
+namespace {
+
+using simtest::Bytes;
+using simtest::Cat;
+using simtest::Hex;
+using simtest::Text;
+
+// Reads from `fd` until `want` bytes have come or `timeoutMs` has passed.
+Bytes ReadFor(int fd, std::size_t want, int timeoutMs) {
+  Bytes got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (got.size() < want) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    std::uint8_t buffer[1024];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.insert(got.end(), buffer, buffer + n);
+  }
+  return got;
+}
+
+class PtySessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/vkm-sim-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    m_dir = dir;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    m_pid = fork();
+    ASSERT_GE(m_pid, 0);
+    if (m_pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(VKM_SIM_PROGRAM, VKM_SIM_PROGRAM, "--comdir", dir, "--port", "5", "--boot-ms", "300",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    m_out = out[0];
+    const Bytes ready = ReadFor(m_out, 1, 3000);
+    m_log.assign(ready.begin(), ready.end());
+    while (m_log.find('\n') == std::string::npos) {
+      const Bytes more = ReadFor(m_out, 1, 1000);
+      ASSERT_FALSE(more.empty()) << "no ready line";
+      m_log.append(more.begin(), more.end());
+    }
+    ASSERT_NE(m_log.find("ready on " + m_dir + "/COM5 -> /dev/"), std::string::npos) << m_log;
+  }
+
+  void TearDown() override {
+    if (m_port >= 0) close(m_port);
+    if (m_pid > 0 && !m_reaped) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_out >= 0) close(m_out);
+    unlink((m_dir + "/COM5").c_str());
+    rmdir(m_dir.c_str());
+  }
+
+  void OpenPort() {
+    m_port = open((m_dir + "/COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(m_port, 0);
+    ioctl(m_port, TIOCEXCL);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(m_port, &tio), 0);
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tcsetattr(m_port, TCSANOW, &tio);
+    SetSpeed(115200);
+  }
+  void SetSpeed(unsigned baud) {
+    termios tio{};
+    tcgetattr(m_port, &tio);
+    const speed_t speed = baud == 38400 ? B38400 : B115200;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    tcsetattr(m_port, TCSANOW, &tio);
+  }
+
+  // Everything the sim printed until it exits; its exit status.
+  int StopSim() {
+    kill(m_pid, SIGTERM);
+    for (;;) {
+      const Bytes more = ReadFor(m_out, 1, 3000);
+      if (more.empty()) break;
+      m_log.append(more.begin(), more.end());
+    }
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_reaped = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string m_dir;
+  pid_t m_pid = -1;
+  bool m_reaped = false;
+  int m_out = -1;
+  int m_port = -1;
+  std::string m_log;
+};
+
+struct SessionStep {
+  const char* what;
+  Bytes request;
+  Bytes reply;            // empty: the modem must stay silent
+  unsigned speedAfter;    // the port's speed for the next step
+  int pauseMsBefore = 0;  // e.g. the boot time
+};
+
+TEST_F(PtySessionTest, ProbeToDownloadAndBack) {
+  OpenPort();
+  Bytes nvRead = simtest::NvRequest(0x26, 0x006B);
+  Bytes nvReply = nvRead;
+  const sim::NvStore original = sim::NvStore::Original();
+  const auto& data = *original.Find(sim::NvKey{0x006B, 0});
+  std::copy(data.begin(), data.end(), nvReply.begin() + 3);
+  const std::vector<SessionStep> steps = {
+      {"probe", Text("ATE0V0\r\n"), Text("ATE0V0\r0\r"), 115200},
+      {"revision", Text("AT+GMR\r"), Text("REV: TQZ0.2.9\r\n0\r"), 115200},
+      {"switch to DM", Text("AT$QCDMG\r\n"), Text("0\r"), 115200},
+      {"DM request at the AT speed", Hex("29 01 00 31 40 7E 7E"), {}, 38400},
+      {"offline", Hex("29 01 00 31 40 7E 7E"), Hex("29 01 00 31 40 7E"), 38400},
+      {"SPC", simtest::DmRequest(Cat(Hex("41"), Text("000000"))), simtest::DmReply(Hex("41 01")),
+       38400},
+      {"NV read", simtest::DmRequest(nvRead), simtest::DmReply(nvReply), 38400},
+      {"download switch", Hex("3A A1 6E 7E 7E"), simtest::DmReply(Hex("3A")), 115200},
+      {"block 0", simtest::DlFrame(simtest::BlockWrite(0x000)), simtest::DlFrame(Hex("11 00")),
+       115200},
+      {"block 1", simtest::DlFrame(simtest::BlockWrite(0x200)), simtest::DlFrame(Hex("11 00")),
+       115200},
+      {"closing", Hex("7E 0A 22 5F 7E"), simtest::DlFrame(Hex("02")), 115200},
+      {"during the boot", Text("AT\r"), {}, 115200},
+      {"after the boot", Text("AT\r"), Text("AT\r\r\nOK\r\n"), 115200, 300},
+  };
+  for (const SessionStep& s : steps) {
+    if (s.pauseMsBefore > 0) usleep(static_cast<useconds_t>(s.pauseMsBefore) * 1000);
+    tcflush(m_port, TCIOFLUSH);
+    ASSERT_EQ(write(m_port, s.request.data(), s.request.size()),
+              static_cast<ssize_t>(s.request.size()));
+    Bytes got = ReadFor(m_port, s.reply.empty() ? 1 : s.reply.size(), s.reply.empty() ? 150 : 1000);
+    got = Cat(got, ReadFor(m_port, 1, 20));  // nothing more may follow
+    EXPECT_EQ(got.size(), s.reply.size()) << s.what;
+    EXPECT_EQ(got, s.reply) << s.what;
+    SetSpeed(s.speedAfter);
+  }
+  close(m_port);
+  m_port = -1;
+  // The port can be opened again after the loader closed it.
+  OpenPort();
+  EXPECT_EQ(write(m_port, "AT\r", 3), 3);
+  EXPECT_EQ(ReadFor(m_port, 10, 400), Text("AT\r\r\nOK\r\n"));
+
+  EXPECT_EQ(StopSim(), 0);
+  EXPECT_NE(m_log.find("AT>  AT+GMR"), std::string::npos);
+  EXPECT_NE(m_log.find("DM>  29 01 00"), std::string::npos);
+  EXPECT_NE(m_log.find("reset (download closed)"), std::string::npos);
+  EXPECT_NE(m_log.find("blocks written: 2\n"), std::string::npos) << m_log;
+  EXPECT_NE(m_log.find("NV items differing from the original: 51"), std::string::npos);
+  struct stat st {};
+  EXPECT_NE(lstat((m_dir + "/COM5").c_str(), &st), 0) << "the link is left behind";
+}
+
+}  // namespace
