@@ -63,6 +63,10 @@ TEST_F(DevScanTest, CountsUsbThenAcmThenBuiltInEachInNumericOrder) {
   EXPECT_EQ(Port(0), "");
 }
 
+TEST_F(DevScanTest, EmptyPortFolderSettingScansTheDevices) {
+  EXPECT_EQ(PortPath(1, "", dev.Path().string()), (dev.Path() / "ttyUSB0").string());
+}
+
 TEST_F(DevScanTest, MissingDeviceFolderHasNoPorts) {
   EXPECT_EQ(PortPath(1, nullptr, (dev.Path() / "absent").string()), "");
 }

@@ -75,7 +75,7 @@ std::string PortPath(int number, const char* comDir, const std::string& devDir) 
   if (number < 1) return {};
   namespace fs = std::filesystem;
   std::error_code error;
-  if (comDir != nullptr) {
+  if (comDir != nullptr && *comDir != '\0') {
     // The entry itself must exist; where its link points is the open call's business.
     const fs::path entry = fs::path(comDir) / ("COM" + std::to_string(number));
     return fs::exists(fs::symlink_status(entry, error)) ? entry.string() : std::string();

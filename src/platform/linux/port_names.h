@@ -17,7 +17,7 @@ int ComPortNumber(const std::wstring& name);
 std::vector<std::string> SerialDevicesInOrder(const std::vector<std::string>& entries);
 
 // The path of port `number`; empty when there is no such port. `comDir` is the port folder
-// (null when unset); `devDir` is the device folder scanned otherwise.
+// (null or empty when unset); `devDir` is the device folder scanned otherwise.
 std::string PortPath(int number, const char* comDir, const std::string& devDir);
 
 // The path behind a port name on this machine (VKM310_COMDIR, else /dev); empty when none.
