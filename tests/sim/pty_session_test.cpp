@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "wire.h"
@@ -47,6 +49,14 @@ class PtySessionTest : public ::testing::Test {
     char dir[] = "/tmp/vkm-sim-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     m_dir = dir;
+    // The flash as the session leaves it: two blocks written, everything else erased.
+    m_image = m_dir + "/image.bin";
+    m_json = m_dir + "/log.json";
+    {
+      std::ofstream image(m_image, std::ios::binary);
+      const std::string blocks(1024, '\x5A');
+      image.write(blocks.data(), static_cast<std::streamsize>(blocks.size()));
+    }
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     m_pid = fork();
@@ -56,6 +66,7 @@ class PtySessionTest : public ::testing::Test {
       close(out[0]);
       close(out[1]);
       execl(VKM_SIM_PROGRAM, VKM_SIM_PROGRAM, "--comdir", dir, "--port", "5", "--boot-ms", "300",
+            "--expect-image", m_image.c_str(), "--log-json", m_json.c_str(),
             static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -79,6 +90,8 @@ class PtySessionTest : public ::testing::Test {
     }
     if (m_out >= 0) close(m_out);
     unlink((m_dir + "/COM5").c_str());
+    unlink(m_image.c_str());
+    unlink(m_json.c_str());
     rmdir(m_dir.c_str());
   }
 
@@ -117,6 +130,8 @@ class PtySessionTest : public ::testing::Test {
   }
 
   std::string m_dir;
+  std::string m_image;
+  std::string m_json;
   pid_t m_pid = -1;
   bool m_reaped = false;
   int m_out = -1;
@@ -181,6 +196,11 @@ TEST_F(PtySessionTest, ProbeToDownloadAndBack) {
   EXPECT_NE(m_log.find("reset (download closed)"), std::string::npos);
   EXPECT_NE(m_log.find("blocks written: 2\n"), std::string::npos) << m_log;
   EXPECT_NE(m_log.find("NV items differing from the original: 51"), std::string::npos);
+  EXPECT_NE(m_log.find("flash equals " + m_image + ": yes"), std::string::npos);
+  std::ifstream json(m_json);
+  const std::string lines((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find(R"("event":"dm_request","text":"","length":3,"hex":"290100")"),
+            std::string::npos);
   struct stat st {};
   EXPECT_NE(lstat((m_dir + "/COM5").c_str(), &st), 0) << "the link is left behind";
 }
