@@ -148,7 +148,12 @@ void PtyModem::ReadLine() {
   std::uint8_t buffer[4096];
   for (;;) {
     const ssize_t n = read(m_master, buffer, sizeof buffer);
-    if (n <= 0) return;  // nothing more, or no one on the other side
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      Log(FormatNote(NowUs(), Errno("pseudo-terminal read")),
+          JsonNote(NowUs(), "pty_error", std::strerror(errno)));
+      return Vanish();
+    }
+    if (n <= 0) return;
     m_modem.Receive(NowUs(), buffer, static_cast<std::size_t>(n), LineBaud());
     for (Emission& e : m_modem.TakeOutput()) {
       m_pending.push_back(Pending{e.startUs, std::move(e.bytes), e.baud});
