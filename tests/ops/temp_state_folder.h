@@ -14,6 +14,8 @@ class TempStateFolder {
     const char* old = getenv("XDG_STATE_HOME");
     if (old != nullptr) saved_ = old, hadOld_ = true;
     setenv("XDG_STATE_HOME", root_.c_str(), 1);
+    std::filesystem::create_directory(Folder());
+    std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all);
   }
   ~TempStateFolder() {
     if (hadOld_) {
