@@ -4,25 +4,15 @@
 #include <algorithm>
 
 #include "firmware_image/firmware_image.h"
+#include "platform/test/virtual_clock.h"
+#include "sim/split_mix.h"
 
 namespace sim {
 namespace {
 
-// Ten bit times a character (8N1).
-std::uint64_t LineUs(std::size_t bytes, std::uint32_t baud) {
-  return baud == 0 ? 0 : (std::uint64_t{bytes} * 10'000'000u + baud - 1) / baud;
-}
-
 const std::vector<std::uint8_t>& FactoryImage() {
   static const std::vector<std::uint8_t> image = fwimage::Generate(Modem::kFactoryVersion);
   return image;
-}
-
-std::uint64_t SplitMix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
 }
 
 }  // namespace
@@ -165,14 +155,14 @@ void Modem::Send(std::vector<std::uint8_t> bytes, std::uint32_t baud, std::uint6
   std::uint64_t start = std::max(m_nowUs + delayUs, m_txFreeUs);
   const std::uint32_t gap = m_settings.faults.dripGapUs;
   if (gap == 0) {
-    m_txFreeUs = start + LineUs(bytes.size(), baud);
+    m_txFreeUs = start + platform::test::LineTimeUs(bytes.size(), baud);
     m_output.push_back(Emission{start, std::move(bytes), baud});
     return;
   }
   for (std::uint8_t byte : bytes) {  // one byte at a time, far apart
     m_output.push_back(Emission{start, {byte}, baud});
-    m_txFreeUs = start + LineUs(1, baud);
-    start += std::max<std::uint64_t>(gap, LineUs(1, baud));
+    m_txFreeUs = start + platform::test::LineTimeUs(1, baud);
+    start += std::max<std::uint64_t>(gap, platform::test::LineTimeUs(1, baud));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/nv_item_list.h"
+#include "sim/split_mix.h"
 
 namespace sim {
 namespace {
@@ -38,13 +39,6 @@ std::vector<NvKey> ListedKeys() {
     keys.push_back(NvStore::KeyOf(item, data));
   }
   return keys;
-}
-
-std::uint64_t SplitMix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
 }
 
 }  // namespace

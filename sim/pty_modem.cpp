@@ -15,39 +15,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/linux/line_speed.h"
+#include "platform/linux/monotonic_time.h"
+#include "platform/test/virtual_clock.h"
 #include "sim/event_log.h"
 
 namespace sim {
 namespace {
-
-std::uint64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::uint64_t(ts.tv_sec) * 1'000'000'000u + std::uint64_t(ts.tv_nsec);
-}
-
-std::uint32_t SpeedOf(speed_t speed) {
-  switch (speed) {
-    case B9600:
-      return 9600;
-    case B19200:
-      return 19200;
-    case B38400:
-      return 38400;
-    case B57600:
-      return 57600;
-    case B115200:
-      return 115200;
-    case B230400:
-      return 230400;
-    default:
-      return 1;  // some other speed: never the modem's
-  }
-}
-
-std::uint64_t LineUs(std::size_t bytes, std::uint32_t baud) {
-  return baud == 0 ? 0 : (std::uint64_t{bytes} * 10'000'000u + baud - 1) / baud;
-}
 
 std::string Errno(const std::string& what) {
   return what + ": " + std::strerror(errno);
@@ -65,11 +39,11 @@ PtyModem::~PtyModem() {
 }
 
 std::uint64_t PtyModem::NowUs() const {
-  return (MonotonicNs() - m_startNs) / 1000;
+  return (platform::linux_backend::MonotonicNs() - m_startNs) / 1000;
 }
 
 bool PtyModem::Open(std::string& error) {
-  m_startNs = MonotonicNs();
+  m_startNs = platform::linux_backend::MonotonicNs();
   m_linkPath = m_options.comdir + "/COM" + std::to_string(m_options.port);
   struct stat st {};
   if (lstat(m_linkPath.c_str(), &st) == 0) {
@@ -128,7 +102,7 @@ std::uint32_t PtyModem::LineBaud() const {
   if (m_master < 0 || tcgetattr(m_master, &tio) != 0) return 0;
   const bool is8n1 =
       (tio.c_cflag & CSIZE) == CS8 && (tio.c_cflag & PARENB) == 0 && (tio.c_cflag & CSTOPB) == 0;
-  return is8n1 ? SpeedOf(cfgetospeed(&tio)) : 0;
+  return is8n1 ? platform::linux_backend::SpeedOfCode(cfgetospeed(&tio)) : 0;
 }
 
 void PtyModem::Log(const std::string& text, const std::string& json) {
@@ -217,7 +191,7 @@ std::uint64_t PtyModem::WriteDue(bool& blocked) {
       m_pending.pop_front();
       continue;
     }
-    return p.startUs + LineUs(p.sent, p.baud);
+    return p.startUs + platform::test::LineTimeUs(p.sent, p.baud);
   }
   return UINT64_MAX;
 }
