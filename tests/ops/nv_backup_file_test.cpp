@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "file_text.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,17 +15,6 @@
 #include "temp_state_folder.h"
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 const std::string kFullItem = "8527" + std::string(264, 'F');  // 268 characters
 

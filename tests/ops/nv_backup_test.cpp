@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/nv_item_list.h"
+#include "file_text.h"
 #include "ops/nv_backup_file.h"
 #include "ops_fixture.h"
 
@@ -15,17 +16,6 @@ std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 // The line the backup must hold for a list entry, from the modem's own store: the NV write of

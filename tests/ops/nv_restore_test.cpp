@@ -2,13 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "ops_fixture.h"
 
 namespace {
-
-void Put(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 TEST_F(OpsTest, RestoreReplaysTheItemLinesThenResets) {
   sim::Settings settings;
