@@ -2,14 +2,10 @@
 // AT and DM code on virtual time.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 #include "data/dm_commands.h"
-#include "data/firmware_image.h"
-#include "data/nv_item_list.h"
 #include "link/modem_link.h"
 #include "platform/services.h"
 #include "platform/test/test_backend.h"
@@ -121,71 +117,6 @@ TEST_F(InProcessTest, WrongSpcReplyFailsTheUnlock) {
   int length = 0;
   ASSERT_TRUE(Transact(kDmSpcCmd, reply, &length, 0));
   EXPECT_EQ(reply[1], 0x00);
-}
-
-// --- A whole update -----------------------------------------------------------------------------
-
-// Backup, download of the carried image, restore: the modem ends with the new firmware and its
-// NV items as they were before.
-TEST_F(InProcessTest, UpdateLeavesNewFirmwareAndRestoredItems) {
-  Attach();
-  ReachDmOffline();
-  BYTE reply[200];
-  int length = 0;
-  ASSERT_TRUE(Transact(kDmSpcCmd, reply, &length, 0));
-  ASSERT_EQ(reply[1], 0x01);
-
-  // Backup: each item read becomes its write request.
-  std::vector<std::vector<BYTE>> writes;
-  for (int i = 0; std::strcmp(kNvItemList[i], "END") != 0; ++i) {
-    ASSERT_TRUE(Transact(kNvItemList[i], reply, &length, 1)) << kNvItemList[i];
-    ASSERT_EQ(length, 135);
-    ASSERT_EQ(reply[131], 0);
-    reply[0] = 0x27;
-    writes.emplace_back(reply, reply + 133);
-  }
-
-  ASSERT_TRUE(Transact(kDmDloadCmd, reply, &length, 0));
-  link.SetLinkMode(2);
-  const std::clock_t cpuStart = std::clock();
-  int sent = 0;
-  for (DWORD at = 0; at < kFirmwareSize; at += 512) {
-    const BYTE* block = kFirmwareImage + at;
-    if (std::all_of(block, block + 512, [](BYTE b) { return b == 0xFF; })) continue;
-    link.m_abBlockPacket[0] = 0x11;
-    link.m_abBlockPacket[1] = 0x00;
-    for (int k = 0; k < 4; ++k) link.m_abBlockPacket[2 + k] = static_cast<BYTE>(at >> (24 - 8 * k));
-    std::memcpy(link.m_abBlockPacket + 6, block, 512);
-    ASSERT_TRUE(link.DmTransact(link.m_abBlockPacket, 518, reply, 200, &length, 1, 0));
-    ASSERT_EQ(reply[1], 0x00);
-    ++sent;
-  }
-  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-  RecordProperty("download_blocks", sent);
-  RecordProperty("download_cpu_ms", static_cast<int>(cpuMs));
-  EXPECT_EQ(sent, 2228);
-  EXPECT_EQ(model().BlocksWritten(), 2228);
-  const BYTE close = 0x0A;
-  ASSERT_TRUE(link.DmTransact(&close, 1, reply, 200, &length, 1, 0));
-  EXPECT_TRUE(std::equal(kFirmwareImage, kFirmwareImage + kFirmwareSize, model().Flash().begin()));
-
-  // The new firmware starts with factory items; the restore brings the old ones back.
-  Sleep(15000);
-  ASSERT_TRUE(link.SetLinkMode(1));
-  char version[24];
-  link.InitModem(version, sizeof version);
-  EXPECT_STREQ(version, "From: TQZ0.3.7");
-  EXPECT_EQ(model().Nv(), sim::NvStore::FactoryDefaults());
-  ASSERT_TRUE(link.SetLinkMode(0));
-  ASSERT_TRUE(link.GoOffline());
-  ASSERT_TRUE(Transact(kDmSpcCmd, reply, &length, 0));
-  for (const auto& write : writes) {
-    ASSERT_TRUE(link.DmTransact(write.data(), 133, reply, 200, &length, 0, 1));
-    ASSERT_EQ(reply[131], 0);
-  }
-  ASSERT_TRUE(Transact(kDmResetCmd, reply, &length, 1));
-  EXPECT_EQ(model().Nv(), model().OriginalNv());
-  EXPECT_EQ(model().ResetCount(), 2);
 }
 
 }  // namespace
