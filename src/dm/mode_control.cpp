@@ -2,6 +2,7 @@
 // baud), and taking the modem offline.
 #include "data/dm_commands.h"
 #include "dm/dm_buffers.h"
+#include "dm/transact_twice.h"
 #include "link/modem_link.h"
 #include "platform/services.h"
 
@@ -33,10 +34,8 @@ bool CModemLink::GoOffline() {
   HexToPacket(kDmOfflineCmd, request, sizeof request, &length);
   BYTE reply[kDmReceiveCapacity];
   int replyLength = 0;
-  if (!DmTransact(request, length, reply, sizeof reply, &replyLength, 0, 1) &&
-      !DmTransact(request, length, reply, sizeof reply, &replyLength, 0, 1)) {
+  if (!dm::TransactTwice(*this, request, length, reply, sizeof reply, &replyLength, 0, 1))
     return false;
-  }
   Sleep(kSettleMs);
   return true;
 }
