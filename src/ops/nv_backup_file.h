@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "data/nv_item_list.h"
+
 namespace nvfile {
 
 constexpr char kFileName[] = "vkm_bkup.tmp";
 constexpr char kPlaceholder[] = "0100";
 // An item line: the length pair and two hex digits for each of the 133 packet bytes.
-constexpr std::size_t kMaxItemLine = 2 + 2 * 133;
+constexpr std::size_t kMaxItemLine = 2 + 2 * kNvItemPacketSize;
 constexpr int kDatedCopiesKept = 10;
 
 // True for the placeholder and for an NV write of an NV item packet: length pair 85, command
