@@ -36,7 +36,13 @@ bool ReadPowerStatus(const std::string& root, SYSTEM_POWER_STATUS_EX2& status) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::directory_iterator it(root, error);
-  if (error) return false;
+  // No folder at all (a container, a kernel without power supply classes) is a machine without
+  // batteries, the same as an empty folder. A folder that is there but cannot be read fails.
+  if (error == std::errc::no_such_file_or_directory) {
+    it = fs::directory_iterator();
+  } else if (error) {
+    return false;
+  }
 
   bool externalOnline = false;
   bool battery = false;
