@@ -22,6 +22,15 @@ void Modem::HandleDownloaderPacket(const std::uint8_t* packet, std::size_t lengt
     Vanish();
     return;
   }
+  if (const auto fault = TakeReplyFault(packet[0])) {
+    if (*fault == ReplyFault::kSilent) return;
+    if (*fault == ReplyFault::kNoEcho) {
+      SendFrame({kNak, 0x00, kNakInvalidCommand}, true, kDownloaderBaud, m_settings.processingUs,
+                Event::Kind::kDlReply);
+      return;
+    }
+    m_replyFault = fault;  // strikes the reply sent below
+  }
   if (packet[0] == kBlockWrite) {
     HandleBlockWrite(packet, length);
   } else if (packet[0] == kClose && length == 1) {

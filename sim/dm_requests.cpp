@@ -41,6 +41,7 @@ void Modem::FrameByte(std::uint8_t byte) {
   } else {
     HandleDownloaderPacket(packet, length);
   }
+  m_replyFault.reset();  // a fault for a request left unanswered does not strike the next
 }
 
 void Modem::HandleDmPacket(const std::uint8_t* packet, std::size_t length) {
@@ -58,6 +59,11 @@ void Modem::HandleDmPacket(const std::uint8_t* packet, std::size_t length) {
     answer.insert(answer.end(), request.begin(), request.end());
     reply(std::move(answer));
   };
+  if (const auto fault = TakeReplyFault(request[0])) {
+    if (*fault == ReplyFault::kSilent) return;
+    if (*fault == ReplyFault::kNoEcho) return refuse(kBadCommand);
+    m_replyFault = fault;  // strikes the reply sent below
+  }
 
   switch (request[0]) {
     case kModeChange: {

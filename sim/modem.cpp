@@ -88,9 +88,14 @@ std::uint32_t Modem::Baud() const {
   }
 }
 
+void Modem::KeepWireLog(bool keep) {
+  m_wireLog = keep ? std::make_unique<WireLog>() : nullptr;
+}
+
 void Modem::Receive(std::uint64_t atUs, const std::uint8_t* data, std::size_t length,
                     std::uint32_t lineBaud) {
   Advance(atUs);
+  if (m_wireLog) m_wireLog->Feed(atUs, data, length, lineBaud);
   std::vector<std::uint8_t> dropped;
   const char* why = nullptr;
   for (std::size_t i = 0; i < length; ++i) {
@@ -173,10 +178,20 @@ void Modem::SendFrame(const std::vector<std::uint8_t>& packet, bool leadingFlag,
     --m_fcsCorruptionsLeft;
     fcsXor = 0x0101;
   }
+  std::size_t length = packet.size();
+  const char* note = fcsXor != 0 ? "FCS corrupted" : "";
+  if (m_replyFault == ReplyFault::kBadFcs) {
+    fcsXor = 0x0101;
+    note = "FCS corrupted";
+  } else if (m_replyFault == ReplyFault::kCutShort) {
+    length /= 2;
+    note = "cut short";
+  }
+  m_replyFault.reset();
   std::vector<std::uint8_t> frame;
-  frame.reserve(2 * packet.size() + 6);
-  AppendFrame(frame, packet.data(), packet.size(), leadingFlag, fcsXor);
-  Note(kind, fcsXor != 0 ? "FCS corrupted" : "", packet);
+  frame.reserve(2 * length + 6);
+  AppendFrame(frame, packet.data(), length, leadingFlag, fcsXor);
+  Note(kind, note, std::vector<std::uint8_t>(packet.begin(), packet.begin() + length));
   Send(std::move(frame), baud, delayUs);
 }
 
@@ -199,6 +214,16 @@ void Modem::StartReset(const char* cause, bool freshFirmware) {
   m_bootEndUs = std::max(m_txFreeUs, m_nowUs) + m_settings.bootUs;
   Note(Event::Kind::kReset, cause);
   Enter(ModemState::kBooting);
+}
+
+std::optional<ReplyFault> Modem::TakeReplyFault(std::uint8_t command) {
+  const int heard = ++m_requestCounts[command];
+  for (const ReplyFaultRule& rule : m_settings.faults.replyFaults) {
+    if (rule.command != command) continue;
+    if (rule.times == Faults::kAlways || heard <= rule.times) return rule.fault;
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool Modem::VanishesAt(VanishPoint point) const {

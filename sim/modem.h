@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/hdlc_framer.h"
 #include "sim/nv_store.h"
 #include "sim/settings.h"
+#include "sim/wire_log.h"
 
 namespace sim {
 
@@ -81,6 +84,10 @@ class Modem {
   // What the modem has sent since the last call, in line order.
   std::vector<Emission> TakeOutput();
   void SetObserver(std::function<void(const Event&)> observer) { m_observer = std::move(observer); }
+  // Keeps a log of every request received from now on (tests; off by default, as it grows).
+  void KeepWireLog(bool keep);
+  const WireLog* GetWireLog() const { return m_wireLog.get(); }
+  WireLog* GetWireLog() { return m_wireLog.get(); }
 
   // --- Inspection ----------------------------------------------------------------------
   ModemState State() const { return m_state; }
@@ -127,6 +134,8 @@ class Modem {
   bool VanishesAt(VanishPoint point) const;
   void Note(Event::Kind kind, std::string text, std::vector<std::uint8_t> bytes = {});
   std::uint8_t Noise(std::uint8_t byte);
+  // Counts a request with this command byte and tells whether a reply fault strikes it.
+  std::optional<ReplyFault> TakeReplyFault(std::uint8_t command);
 
   Settings m_settings;
   std::function<void(const Event&)> m_observer;
@@ -160,6 +169,9 @@ class Modem {
   std::uint64_t m_noiseState = 0;
   std::size_t m_droppedBytes = 0;
   std::vector<std::string> m_atCommands;
+  std::map<std::uint8_t, int> m_requestCounts;  // requests heard per command byte
+  std::optional<ReplyFault> m_replyFault;       // strikes the reply being sent now
+  std::unique_ptr<WireLog> m_wireLog;
 };
 
 }  // namespace sim

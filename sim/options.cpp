@@ -43,7 +43,13 @@ const char kUsage[] =
     "  --noise P               corrupt each byte sent with probability P (0 to 1)\n"
     "  --vanish WHERE          drop off the line: at (first AT command), dm (first DM\n"
     "                          request), download (first downloader request), block:K (after\n"
-    "                          K blocks written)\n";
+    "                          K blocks written)\n"
+    "  --reply-fault KIND:CMD[:K]  the replies to requests whose first byte is CMD (hex) go\n"
+    "                          wrong, the first K of them (default: every one); KIND is\n"
+    "                          silent (not heard), bad-fcs, no-echo (refused: 13 and the\n"
+    "                          request, or the downloader's NAK) or cut-short (first half of\n"
+    "                          the reply under a good FCS); may be given several times\n"
+    "  --refuse-nv-writes K    refuse the first K NV writes (as --reply-fault no-echo:27:K)\n";
 
 namespace {
 
@@ -187,6 +193,37 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options,
          } else {
            return false;
          }
+         return true;
+       }},
+      {"--reply-fault",
+       [&](const std::string& v) {
+         static const std::map<std::string, ReplyFault> kinds = {
+             {"silent", ReplyFault::kSilent},
+             {"bad-fcs", ReplyFault::kBadFcs},
+             {"no-echo", ReplyFault::kNoEcho},
+             {"cut-short", ReplyFault::kCutShort}};
+         const std::size_t colon = v.find(':');
+         if (colon == std::string::npos) return false;
+         const auto kind = kinds.find(v.substr(0, colon));
+         if (kind == kinds.end()) return false;
+         const std::string rest = v.substr(colon + 1);
+         const std::size_t second = rest.find(':');
+         long long command = 0;
+         long long times = Faults::kAlways;
+         if (!ToNumber(rest.substr(0, second), 0, 0xFF, command, 16)) return false;
+         if (second != std::string::npos &&
+             !ToNumber(rest.substr(second + 1), 1, 1'000'000, times)) {
+           return false;
+         }
+         f.replyFaults.push_back(ReplyFaultRule{static_cast<std::uint8_t>(command), kind->second,
+                                                static_cast<int>(times)});
+         return true;
+       }},
+      {"--refuse-nv-writes",
+       [&](const std::string& v) {
+         long long n = 0;
+         if (!ToNumber(v, 1, 1'000'000, n)) return false;
+         f.replyFaults.push_back(ReplyFaultRule{0x27, ReplyFault::kNoEcho, static_cast<int>(n)});
          return true;
        }},
   };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -24,6 +25,23 @@ enum class BlockFault {
   kSilent,  // not answered
 };
 
+// How the reply to a request goes wrong.
+enum class ReplyFault {
+  kSilent,    // the request is not heard: nothing is done and nothing answered
+  kBadFcs,    // carried out, answered with a wrong FCS
+  kNoEcho,    // refused: not carried out, answered under a good FCS with what echoes nothing
+              // of the request (13 and the request in DM, the NAK 03 00 02 in the downloader)
+  kCutShort,  // carried out, answered with the first half of the reply under a good FCS
+};
+
+// A reply fault for the requests whose first byte is `command`: the first `times` of them, or
+// every one (Faults::kAlways).
+struct ReplyFaultRule {
+  std::uint8_t command = 0;
+  ReplyFault fault = ReplyFault::kSilent;
+  int times = -1;
+};
+
 struct Faults {
   static constexpr int kAlways = -1;
 
@@ -39,6 +57,7 @@ struct Faults {
   double noise = 0.0;                    // probability that a byte sent is corrupted
   VanishPoint vanish = VanishPoint::kNever;
   int vanishAfterBlocks = 0;
+  std::vector<ReplyFaultRule> replyFaults;  // the first rule for a command applies
 };
 
 struct Settings {

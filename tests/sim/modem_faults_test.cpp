@@ -170,6 +170,44 @@ INSTANTIATE_TEST_SUITE_P(
                    {DlFrame(simtest::BlockWrite(0x200)), kAt, DlFrame(Hex("11 00"))},
                    {DlFrame(simtest::BlockWrite(0x400)), kAt, Bytes{}}},
                   [](simtest::Wire& w) { EXPECT_EQ(w.modem.BlocksWritten(), 2); }},
+        FaultCase{
+            "ReplySilentOnceForOneCommand",
+            [](sim::Settings& s) { s.faults.replyFaults = {{0x29, sim::ReplyFault::kSilent, 1}}; },
+            Start::kDm,
+            {{kOffline, kDm, Bytes{}}, {kOffline, kDm, DmReply(Hex("29 01 00"))}},
+            nullptr},
+        FaultCase{
+            "ReplyWithBadFcs",
+            [](sim::Settings& s) { s.faults.replyFaults = {{0x29, sim::ReplyFault::kBadFcs, 1}}; },
+            Start::kDm,
+            {{kOffline, kDm, Hex("29 01 00 30 41 7E")}, {kOffline, kDm, Hex("29 01 00 31 40 7E")}},
+            nullptr},
+        FaultCase{"NvWriteRefusedWithoutEcho",
+                  [](sim::Settings& s) {
+                    s.faults.replyFaults = {{0x27, sim::ReplyFault::kNoEcho, sim::Faults::kAlways}};
+                  },
+                  Start::kDmUnlocked,
+                  {{DmRequest(simtest::NvRequest(0x27, 0x006B)), kDm,
+                    DmReply(Cat(Hex("13"), simtest::NvRequest(0x27, 0x006B)))}},
+                  [](simtest::Wire& w) {
+                    EXPECT_EQ(w.modem.Nv(), w.modem.OriginalNv());  // nothing written
+                  }},
+        FaultCase{"BlockRefusedWithTheDownloadersNak",
+                  [](sim::Settings& s) {
+                    s.faults.replyFaults = {{0x11, sim::ReplyFault::kNoEcho, 1}};
+                  },
+                  Start::kDownloader,
+                  {{DlFrame(simtest::BlockWrite(0)), kAt, DlFrame(Hex("03 00 02"))}},
+                  [](simtest::Wire& w) { EXPECT_EQ(w.modem.BlocksWritten(), 0); }},
+        FaultCase{"ReplyCutShortUnderAGoodFcs",
+                  [](sim::Settings& s) {
+                    s.faults.replyFaults = {{0x26, sim::ReplyFault::kCutShort, 1},
+                                            {0x11, sim::ReplyFault::kCutShort, 1}};
+                  },
+                  Start::kDownloader,
+                  {{DlFrame(simtest::BlockWrite(0)), kAt, DlFrame(Hex("11"))},
+                   {DlFrame(simtest::BlockWrite(0)), kAt, DlFrame(Hex("11 00"))}},
+                  [](simtest::Wire& w) { EXPECT_EQ(w.modem.BlocksWritten(), 2); }},
         FaultCase{"BootLongerThanTheLoaderWaits",
                   [](sim::Settings& s) { s.bootUs = 20'000'000; },
                   Start::kAtNumeric,

@@ -87,6 +87,22 @@ INSTANTIATE_TEST_SUITE_P(
                  [](O o) {
                    return o.settings.faults.vanish == sim::VanishPoint::kAfterBlock &&
                           o.settings.faults.vanishAfterBlocks == 5;
+                 }},
+        FlagCase{"--reply-fault",
+                 {"--reply-fault", "cut-short:26:2", "--reply-fault=silent:0A"},
+                 [](O o) {
+                   const auto& r = o.settings.faults.replyFaults;
+                   return r.size() == 2 && r[0].command == 0x26 &&
+                          r[0].fault == sim::ReplyFault::kCutShort && r[0].times == 2 &&
+                          r[1].command == 0x0A && r[1].fault == sim::ReplyFault::kSilent &&
+                          r[1].times == sim::Faults::kAlways;
+                 }},
+        FlagCase{"--refuse-nv-writes",
+                 {"--refuse-nv-writes", "3"},
+                 [](O o) {
+                   const auto& r = o.settings.faults.replyFaults;
+                   return r.size() == 1 && r[0].command == 0x27 &&
+                          r[0].fault == sim::ReplyFault::kNoEcho && r[0].times == 3;
                  }}),
     [](const auto& info) {
       std::string name;
@@ -124,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgsCase{"SpcNotSixDigits", {"--comdir", "d", "--port", "1", "--spc", "12a"}},
         BadArgsCase{"NoiseAboveOne", {"--comdir", "d", "--port", "1", "--noise", "2"}},
         BadArgsCase{"BadVanishPoint", {"--comdir", "d", "--port", "1", "--vanish", "later"}},
-        BadArgsCase{"BadBlockRange", {"--comdir", "d", "--port", "1", "--reject-blocks", "9-3"}}),
+        BadArgsCase{"BadBlockRange", {"--comdir", "d", "--port", "1", "--reject-blocks", "9-3"}},
+        BadArgsCase{"UnknownReplyFault",
+                    {"--comdir", "d", "--port", "1", "--reply-fault", "garbled:26"}},
+        BadArgsCase{"ReplyFaultCommandNotHex",
+                    {"--comdir", "d", "--port", "1", "--reply-fault", "silent:1G"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
