@@ -11,9 +11,12 @@ using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using BOOL = int;
 using LPCWSTR = const wchar_t*;
+using LPWSTR = wchar_t*;
 using HANDLE = void*;
 using HWND = void*;
 using HICON = void*;
+using HINSTANCE = void*;
+using UINT_PTR = std::uintptr_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -131,3 +134,78 @@ struct SYSTEM_POWER_STATUS_EX2 {
 static_assert(sizeof(SYSTEM_POWER_STATUS_EX2) == 56, "the power status record is 56 bytes");
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(void*);
+
+// --- Windows and dialogs -------------------------------------------------------------------
+
+// Window messages the dialog framework understands.
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_SETICON = 0x0080;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_USER = 0x0400;
+// Progress bar: PBM_SETRANGE takes the bounds in the low and high halves of lParam.
+constexpr UINT PBM_SETRANGE = WM_USER + 1;
+constexpr UINT PBM_SETPOS = WM_USER + 2;
+constexpr UINT PBM_GETPOS = WM_USER + 8;
+// Notification code of a button click in WM_COMMAND.
+constexpr UINT BN_CLICKED = 0;
+// WM_SETICON: which icon.
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
+
+// Results and command ids of the standard buttons.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+// The id of a control that nobody addresses (labels, group boxes, pictures).
+constexpr int IDC_STATIC = -1;
+
+constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
+constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
+  return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
+  return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
+
+// A resource named by a number instead of a text.
+inline LPCWSTR MAKEINTRESOURCE(WORD id) {
+  return reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(id));
+}
+inline bool IS_INTRESOURCE(LPCWSTR name) {
+  return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
+}
+
+// Window styles.
+constexpr DWORD WS_POPUP = 0x80000000u;
+constexpr DWORD WS_CHILD = 0x40000000u;
+constexpr DWORD WS_VISIBLE = 0x10000000u;
+constexpr DWORD WS_DISABLED = 0x08000000u;
+constexpr DWORD WS_CAPTION = 0x00C00000u;
+constexpr DWORD WS_BORDER = 0x00800000u;
+constexpr DWORD WS_SYSMENU = 0x00080000u;
+constexpr DWORD WS_GROUP = 0x00020000u;
+constexpr DWORD WS_TABSTOP = 0x00010000u;
+// Dialog frame styles.
+constexpr DWORD DS_SETFONT = 0x40u;
+constexpr DWORD DS_MODALFRAME = 0x80u;
+// Extended styles. WS_EX_CAPTIONOKBTN puts an OK button in the caption that sends IDOK.
+constexpr DWORD WS_EX_APPWINDOW = 0x00040000u;
+constexpr DWORD WS_EX_CAPTIONOKBTN = 0x80000000u;
+// Buttons.
+constexpr DWORD BS_PUSHBUTTON = 0x0u;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x1u;
+constexpr DWORD BS_GROUPBOX = 0x7u;
+// Edits.
+constexpr DWORD ES_LEFT = 0x0u;
+constexpr DWORD ES_CENTER = 0x1u;
+constexpr DWORD ES_RIGHT = 0x2u;
+constexpr DWORD ES_READONLY = 0x800u;
+// Static texts and pictures.
+constexpr DWORD SS_LEFT = 0x0u;
+constexpr DWORD SS_CENTER = 0x1u;
+constexpr DWORD SS_RIGHT = 0x2u;
+constexpr DWORD SS_BITMAP = 0xEu;
+// Progress bar.
+constexpr DWORD PBS_SMOOTH = 0x1u;

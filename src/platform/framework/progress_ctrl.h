@@ -1,9 +1,12 @@
-// The progress bar control. Every position set on it reaches the view attached to it, in order.
+// The progress bar control. Attached to a dialog's progress bar (DDX_Control), every position
+// and range set on it reaches that control, also when sent as PBM_SETPOS / PBM_SETRANGE to its
+// m_hWnd; without a window it only keeps its position. Every position also reaches the view
+// attached to it, in order (tests record them there).
 #pragma once
 
 #include "platform/framework/wnd.h"
 
-// What shows the progress bar: a window's control, a terminal line, or a test's record.
+// Another observer of the progress bar: a test's record.
 class ProgressView {
  public:
   virtual ~ProgressView() = default;
@@ -18,9 +21,11 @@ class CProgressCtrl : public CWnd {
   int GetPos() const { return m_nPos; }
   void SetRange(short nLower, short nUpper);
 
-  // Attaches the view that shows the bar (null detaches it).
+  // Attaches the view that observes the bar (null detaches it).
   void AttachView(ProgressView* view) { m_pView = view; }
   ProgressView* View() const { return m_pView; }
+
+  void OnAttachedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   int m_nPos = 0;
