@@ -1,6 +1,5 @@
 // The Linux backend's services that need no device: threads, keep-awake without a bus, beeps.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +8,7 @@
 
 #include "platform/linux/keep_awake.h"
 #include "platform/linux/linux_backend.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -39,18 +39,15 @@ TEST(LinuxThreads, RoutineRunsOnAndClosingItsHandleDoesNotWaitForIt) {
 }
 
 TEST(LinuxKeepAwake, WithoutABusDoesNothingAndGoesOn) {
-  const char* previous = getenv("DBUS_SYSTEM_BUS_ADDRESS");
-  const std::string saved = previous != nullptr ? previous : "";
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vkm310-test-bus", 1);
+  // No system bus at that address, and nothing that leads to a session bus.
+  ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vkm310-test-bus");
+  ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   KeepAwake keepAwake;
   keepAwake.Reset();
   keepAwake.Reset();
   EXPECT_FALSE(keepAwake.Holding());
-  if (previous != nullptr) {
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
-  } else {
-    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-  }
+  EXPECT_FALSE(keepAwake.Inhibiting());
 }
 
 TEST(LinuxBeeps, GoToTheSinkWhileOneIsSet) {
