@@ -18,7 +18,7 @@ class CProgressCtrl : public CWnd {
  public:
   // Sets the position; returns the previous one.
   int SetPos(int nPos);
-  int GetPos() const { return m_nPos; }
+  int GetPos() const;
   void SetRange(short nLower, short nUpper);
 
   // Attaches the view that observes the bar (null detaches it).

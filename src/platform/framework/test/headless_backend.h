@@ -85,7 +85,8 @@ class HeadlessBackend : public WindowBackend {
 
   std::deque<UserAction> m_actions;
   std::vector<Event> m_events;
-  std::vector<DialogState*> m_stack;  // dialogs showing, innermost last
+  // Dialogs showing, innermost last, with the framework's events object of each.
+  std::vector<std::pair<DialogState*, DialogEvents*>> m_stack;
   std::shared_ptr<DialogState> m_lastEnded;
   std::optional<int> m_lastResult;
   std::deque<std::function<void()>> m_posted;

@@ -1,0 +1,82 @@
+#include "platform/framework/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QThread>
+#include <algorithm>
+#include <vector>
+
+#include "platform/framework/qt/qt_dialog.h"
+#include "platform/framework/ui_thread.h"
+#include "platform/linux/linux_backend.h"
+
+namespace framework::qt {
+
+struct QtBackend::Impl {
+  std::unique_ptr<QApplication> ownApplication;
+  // Lives on the user-interface thread: calls posted to it run there.
+  std::unique_ptr<QObject> uiContext;
+  std::vector<QtDialogView*> showing;  // innermost last
+  platform::linux_backend::LinuxBackend* beepingMachine = nullptr;
+};
+
+namespace {
+
+void WindowBeep() {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application == nullptr) return;
+  if (QThread::currentThread() == application->thread()) {
+    QApplication::beep();
+  } else {
+    QMetaObject::invokeMethod(
+        application, [] { QApplication::beep(); }, Qt::QueuedConnection);
+  }
+}
+
+}  // namespace
+
+QtBackend::QtBackend(int& argc, char** argv) : m_impl(std::make_unique<Impl>()) {
+  if (QApplication::instance() == nullptr) {
+    m_impl->ownApplication = std::make_unique<QApplication>(argc, argv);
+  }
+  m_impl->uiContext = std::make_unique<QObject>();
+}
+
+QtBackend::~QtBackend() {
+  if (m_impl->beepingMachine != nullptr) m_impl->beepingMachine->SetBeepSink(nullptr);
+  m_impl->uiContext.reset();
+  m_impl->ownApplication.reset();
+}
+
+bool QtBackend::RouteBeeps(platform::Backend& machine) {
+  auto* linuxMachine = dynamic_cast<platform::linux_backend::LinuxBackend*>(&machine);
+  if (linuxMachine == nullptr) return false;
+  // A beep from a handler is carried to the user-interface thread in order with the handler's
+  // other window operations.
+  linuxMachine->SetBeepSink([](UINT) { CallOnUiThread(WindowBeep); });
+  m_impl->beepingMachine = linuxMachine;
+  return true;
+}
+
+QDialog* QtBackend::ActiveDialog() const {
+  return m_impl->showing.empty() ? nullptr : &m_impl->showing.back()->Dialog();
+}
+
+std::unique_ptr<DialogView> QtBackend::CreateView(const DialogTemplate& dialog,
+                                                  DialogEvents& events) {
+  if (QApplication::instance() == nullptr) return nullptr;
+  Impl* impl = m_impl.get();
+  return std::make_unique<QtDialogView>(dialog, events, [impl](QtDialogView* view, bool shown) {
+    auto& showing = impl->showing;
+    if (shown) {
+      showing.push_back(view);
+    } else {
+      showing.erase(std::remove(showing.begin(), showing.end(), view), showing.end());
+    }
+  });
+}
+
+void QtBackend::PostToUiThread(std::function<void()> call) {
+  QMetaObject::invokeMethod(m_impl->uiContext.get(), std::move(call), Qt::QueuedConnection);
+}
+
+}  // namespace framework::qt

@@ -1,0 +1,76 @@
+// One dialog in the Qt window: a QDialog built from its template, and the view through which
+// the framework drives it.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/framework/window_backend.h"
+
+class QCloseEvent;
+class QTimer;
+class QWidget;
+
+namespace framework::qt {
+
+// The template's font: "System" is the default user-interface font; both at the point size.
+QFont DialogFont(const DialogTemplate& dialog);
+
+// A QDialog whose user actions go to the framework instead of closing it.
+class TemplateDialog : public QDialog {
+ public:
+  TemplateDialog(DialogEvents& events, int closeCommand);
+
+  // Ends exec() with `result`; the framework decided it.
+  void Finish(int result);
+
+  // Escape, and anything else that would reject the dialog: the Cancel command.
+  void reject() override;
+  void accept() override;
+
+ protected:
+  // The title-bar close button: the template's close command; the window stays until the
+  // framework ends the dialog.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  DialogEvents& m_events;
+  int m_closeCommand;
+  bool m_finishing = false;
+};
+
+class QtDialogView : public DialogView {
+ public:
+  // `shown` is told when the modal loop starts (true) and ends (false).
+  QtDialogView(const DialogTemplate& dialog, DialogEvents& events,
+               std::function<void(QtDialogView*, bool)> shown);
+  ~QtDialogView() override;
+
+  TemplateDialog& Dialog() { return *m_dialog; }
+
+  void RunModal() override;
+  void End(int result) override;
+  void SetText(int id, const std::wstring& text) override;
+  void Enable(int id, bool enabled) override;
+  void SetProgressRange(int id, int lower, int upper) override;
+  void SetProgressPos(int id, int position) override;
+  void StartTimer(UINT_PTR timerId, UINT periodMs) override;
+  void KillTimer(UINT_PTR timerId) override;
+  void SetIcon(HICON icon, bool big) override;
+  void Center() override;
+
+ private:
+  void Build(const DialogTemplate& dialog);
+  QWidget* Control(int id) const;
+
+  DialogEvents& m_events;
+  std::function<void(QtDialogView*, bool)> m_shown;
+  std::unique_ptr<TemplateDialog> m_dialog;
+  std::map<int, QWidget*> m_controls;  // owned by the dialog
+  std::map<UINT_PTR, std::unique_ptr<QTimer>> m_timers;
+};
+
+}  // namespace framework::qt
