@@ -24,7 +24,7 @@ void Modem::HandleDownloaderPacket(const std::uint8_t* packet, std::size_t lengt
   }
   if (const auto fault = TakeReplyFault(packet[0])) {
     if (*fault == ReplyFault::kSilent) return;
-    if (*fault == ReplyFault::kNoEcho) {
+    if (*fault == ReplyFault::kRefused) {
       SendFrame({kNak, 0x00, kNakInvalidCommand}, true, kDownloaderBaud, m_settings.processingUs,
                 Event::Kind::kDlReply);
       return;

@@ -61,7 +61,7 @@ void Modem::HandleDmPacket(const std::uint8_t* packet, std::size_t length) {
   };
   if (const auto fault = TakeReplyFault(request[0])) {
     if (*fault == ReplyFault::kSilent) return;
-    if (*fault == ReplyFault::kNoEcho) return refuse(kBadCommand);
+    if (*fault == ReplyFault::kRefused) return refuse(kBadCommand);
     m_replyFault = fault;  // strikes the reply sent below
   }
 

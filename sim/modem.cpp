@@ -187,11 +187,16 @@ void Modem::SendFrame(const std::vector<std::uint8_t>& packet, bool leadingFlag,
     length /= 2;
     note = "cut short";
   }
+  std::vector<std::uint8_t> sent(packet.begin(), packet.begin() + length);
+  if (m_replyFault == ReplyFault::kNoEcho && !sent.empty()) {
+    sent[std::min<std::size_t>(2, sent.size() - 1)] ^= 0xFF;
+    note = "no echo";
+  }
   m_replyFault.reset();
   std::vector<std::uint8_t> frame;
   frame.reserve(2 * length + 6);
-  AppendFrame(frame, packet.data(), length, leadingFlag, fcsXor);
-  Note(kind, note, std::vector<std::uint8_t>(packet.begin(), packet.begin() + length));
+  AppendFrame(frame, sent.data(), sent.size(), leadingFlag, fcsXor);
+  Note(kind, note, std::move(sent));
   Send(std::move(frame), baud, delayUs);
 }
 
@@ -217,11 +222,10 @@ void Modem::StartReset(const char* cause, bool freshFirmware) {
 }
 
 std::optional<ReplyFault> Modem::TakeReplyFault(std::uint8_t command) {
-  const int heard = ++m_requestCounts[command];
-  for (const ReplyFaultRule& rule : m_settings.faults.replyFaults) {
-    if (rule.command != command) continue;
-    if (rule.times == Faults::kAlways || heard <= rule.times) return rule.fault;
-    return std::nullopt;
+  for (ReplyFaultRule& rule : m_settings.faults.replyFaults) {
+    if (rule.command != command || rule.times == 0) continue;
+    if (rule.times != Faults::kAlways) --rule.times;  // spent once it has struck `times` times
+    return rule.fault;
   }
   return std::nullopt;
 }

@@ -134,7 +134,7 @@ class Modem {
   bool VanishesAt(VanishPoint point) const;
   void Note(Event::Kind kind, std::string text, std::vector<std::uint8_t> bytes = {});
   std::uint8_t Noise(std::uint8_t byte);
-  // Counts a request with this command byte and tells whether a reply fault strikes it.
+  // Whether a reply fault strikes this request; a rule counts down as it strikes.
   std::optional<ReplyFault> TakeReplyFault(std::uint8_t command);
 
   Settings m_settings;
@@ -169,8 +169,7 @@ class Modem {
   std::uint64_t m_noiseState = 0;
   std::size_t m_droppedBytes = 0;
   std::vector<std::string> m_atCommands;
-  std::map<std::uint8_t, int> m_requestCounts;  // requests heard per command byte
-  std::optional<ReplyFault> m_replyFault;       // strikes the reply being sent now
+  std::optional<ReplyFault> m_replyFault;  // strikes the reply being sent now
   std::unique_ptr<WireLog> m_wireLog;
 };
 

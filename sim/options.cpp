@@ -45,11 +45,12 @@ const char kUsage[] =
     "                          request), download (first downloader request), block:K (after\n"
     "                          K blocks written)\n"
     "  --reply-fault KIND:CMD[:K]  the replies to requests whose first byte is CMD (hex) go\n"
-    "                          wrong, the first K of them (default: every one); KIND is\n"
-    "                          silent (not heard), bad-fcs, no-echo (refused: 13 and the\n"
-    "                          request, or the downloader's NAK) or cut-short (first half of\n"
-    "                          the reply under a good FCS); may be given several times\n"
-    "  --refuse-nv-writes K    refuse the first K NV writes (as --reply-fault no-echo:27:K)\n";
+    "                          wrong, the next K of them (default: every one); KIND is\n"
+    "                          silent (not heard), bad-fcs, no-echo (its third byte\n"
+    "                          inverted), refused (13 and the request, or the downloader's\n"
+    "                          NAK) or cut-short (first half of the reply under a good FCS);\n"
+    "                          may be given several times\n"
+    "  --refuse-nv-writes K    refuse the next K NV writes (as --reply-fault refused:27:K)\n";
 
 namespace {
 
@@ -201,6 +202,7 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options,
              {"silent", ReplyFault::kSilent},
              {"bad-fcs", ReplyFault::kBadFcs},
              {"no-echo", ReplyFault::kNoEcho},
+             {"refused", ReplyFault::kRefused},
              {"cut-short", ReplyFault::kCutShort}};
          const std::size_t colon = v.find(':');
          if (colon == std::string::npos) return false;
@@ -223,7 +225,7 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options,
        [&](const std::string& v) {
          long long n = 0;
          if (!ToNumber(v, 1, 1'000'000, n)) return false;
-         f.replyFaults.push_back(ReplyFaultRule{0x27, ReplyFault::kNoEcho, static_cast<int>(n)});
+         f.replyFaults.push_back(ReplyFaultRule{0x27, ReplyFault::kRefused, static_cast<int>(n)});
          return true;
        }},
   };

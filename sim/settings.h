@@ -29,12 +29,14 @@ enum class BlockFault {
 enum class ReplyFault {
   kSilent,    // the request is not heard: nothing is done and nothing answered
   kBadFcs,    // carried out, answered with a wrong FCS
-  kNoEcho,    // refused: not carried out, answered under a good FCS with what echoes nothing
-              // of the request (13 and the request in DM, the NAK 03 00 02 in the downloader)
+  kNoEcho,    // carried out, answered under a good FCS with a reply of the same length that
+              // does not echo the request (its third byte inverted, or its last when shorter)
+  kRefused,   // not carried out, answered under a good FCS with 13 and the request in DM, or
+              // the NAK 03 00 02 in the downloader
   kCutShort,  // carried out, answered with the first half of the reply under a good FCS
 };
 
-// A reply fault for the requests whose first byte is `command`: the first `times` of them, or
+// A reply fault for the requests whose first byte is `command`: the next `times` of them, or
 // every one (Faults::kAlways).
 struct ReplyFaultRule {
   std::uint8_t command = 0;
@@ -57,7 +59,7 @@ struct Faults {
   double noise = 0.0;                    // probability that a byte sent is corrupted
   VanishPoint vanish = VanishPoint::kNever;
   int vanishAfterBlocks = 0;
-  std::vector<ReplyFaultRule> replyFaults;  // the first rule for a command applies
+  std::vector<ReplyFaultRule> replyFaults;  // the first unspent rule for a command applies
 };
 
 struct Settings {

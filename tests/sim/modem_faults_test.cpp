@@ -182,23 +182,32 @@ INSTANTIATE_TEST_SUITE_P(
             Start::kDm,
             {{kOffline, kDm, Hex("29 01 00 30 41 7E")}, {kOffline, kDm, Hex("29 01 00 31 40 7E")}},
             nullptr},
-        FaultCase{"NvWriteRefusedWithoutEcho",
-                  [](sim::Settings& s) {
-                    s.faults.replyFaults = {{0x27, sim::ReplyFault::kNoEcho, sim::Faults::kAlways}};
-                  },
-                  Start::kDmUnlocked,
-                  {{DmRequest(simtest::NvRequest(0x27, 0x006B)), kDm,
-                    DmReply(Cat(Hex("13"), simtest::NvRequest(0x27, 0x006B)))}},
-                  [](simtest::Wire& w) {
-                    EXPECT_EQ(w.modem.Nv(), w.modem.OriginalNv());  // nothing written
-                  }},
+        FaultCase{
+            "NvWriteRefusedWithoutEcho",
+            [](sim::Settings& s) {
+              s.faults.replyFaults = {{0x27, sim::ReplyFault::kRefused, sim::Faults::kAlways}};
+            },
+            Start::kDmUnlocked,
+            {{DmRequest(simtest::NvRequest(0x27, 0x006B)), kDm,
+              DmReply(Cat(Hex("13"), simtest::NvRequest(0x27, 0x006B)))}},
+            [](simtest::Wire& w) {
+              EXPECT_EQ(w.modem.Nv(), w.modem.OriginalNv());  // nothing written
+            }},
         FaultCase{"BlockRefusedWithTheDownloadersNak",
                   [](sim::Settings& s) {
-                    s.faults.replyFaults = {{0x11, sim::ReplyFault::kNoEcho, 1}};
+                    s.faults.replyFaults = {{0x11, sim::ReplyFault::kRefused, 1}};
                   },
                   Start::kDownloader,
                   {{DlFrame(simtest::BlockWrite(0)), kAt, DlFrame(Hex("03 00 02"))}},
                   [](simtest::Wire& w) { EXPECT_EQ(w.modem.BlocksWritten(), 0); }},
+        FaultCase{
+            "ReplyWithoutEcho",
+            [](sim::Settings& s) {
+              s.faults.replyFaults = {{0x29, sim::ReplyFault::kNoEcho, 1}};
+            },
+            Start::kDm,
+            {{kOffline, kDm, DmReply(Hex("29 01 FF"))}, {kOffline, kDm, DmReply(Hex("29 01 00"))}},
+            [](simtest::Wire& w) { EXPECT_TRUE(w.modem.Offline()); }},
         FaultCase{"ReplyCutShortUnderAGoodFcs",
                   [](sim::Settings& s) {
                     s.faults.replyFaults = {{0x26, sim::ReplyFault::kCutShort, 1},

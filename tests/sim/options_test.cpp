@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](O o) {
                    const auto& r = o.settings.faults.replyFaults;
                    return r.size() == 1 && r[0].command == 0x27 &&
-                          r[0].fault == sim::ReplyFault::kNoEcho && r[0].times == 3;
+                          r[0].fault == sim::ReplyFault::kRefused && r[0].times == 3;
                  }}),
     [](const auto& info) {
       std::string name;
