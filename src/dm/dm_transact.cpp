@@ -15,6 +15,7 @@ constexpr BYTE kCloseAck = 0x02;
 constexpr BYTE kFlag = 0x7E;
 // The bytes of the request a reply must echo.
 constexpr int kEchoLength = 3;
+constexpr int kFcsLength = 2;  // a decoded reply still ends with its FCS
 constexpr DWORD kWriteToReadPauseMs = 200;
 
 }  // namespace
@@ -74,8 +75,9 @@ bool CModemLink::DmTransact(const BYTE* pRequest, int nRequestLength, BYTE* pRep
   *pnReplyLength = decodedLength;
 
   if (nCheckEcho != 1) return true;
-  // A reply too short to hold the echoed bytes cannot echo the request.
-  if (decodedLength < kEchoLength) {
+  // A reply whose packet is too short to hold the echoed bytes cannot echo the request: its
+  // FCS bytes are no echo.
+  if (decodedLength - kFcsLength < kEchoLength) {
     Trace("Dm Rcv too short.");
     return false;
   }

@@ -133,6 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "00 00",
                      "Dm Rcv too short."},
+        // The reply 29 01 ends with its FCS E5 EA: the FCS is not taken for the third echo byte.
+        TransactCase{"TwoByteReplyFailsEchoCheck",
+                     "29 01 E5",
+                     0,
+                     1,
+                     {Framed("29 01")},
+                     false,
+                     4,
+                     "29 01 E5 EA",
+                     "Dm Rcv too short."},
         TransactCase{
             "ShortReplyWithoutEchoCheck", "3A", 0, 0, {{0x00, 0x00, 0x7E}}, true, 2, "00 00", ""},
         TransactCase{"CloseAcknowledged",
