@@ -70,7 +70,7 @@ TEST_P(DownloadBlockFaultTest, FailedBlocksAreRetriedAndReported) {
   EXPECT_EQ(link.DownloadImage(), c.result);
   const auto addresses = BlockAddresses(requests);
   EXPECT_EQ(std::count(addresses.begin(), addresses.end(), 5 * 512u), c.sent);
-  EXPECT_EQ(addresses.size(), 2228u + c.sent - 1);
+  ASSERT_EQ(addresses.size(), 2228u + c.sent - 1);
   // Address and source stay together after the faulty block; the modem still restarts.
   EXPECT_EQ(addresses.back(), 0x118A00u);
   EXPECT_EQ(Requests(0x0A), 1);

@@ -110,6 +110,7 @@ TEST_P(BackupFailureTest, FailedBackupLeavesTheEarlierOneUntouched) {
     names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"vkm_bkup.tmp"});
   if (c.trace != nullptr) {
+    ASSERT_FALSE(backend().traces.empty());
     EXPECT_EQ(backend().traces.back(), c.trace);
   }
   EXPECT_EQ(link.m_pBackupFile, nullptr);

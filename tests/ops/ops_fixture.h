@@ -19,6 +19,7 @@ class OpsTest : public ::testing::Test {
   void Start(sim::Settings settings = {}) {
     modem = std::make_shared<sim::InProcessModem>(std::move(settings), &backend());
     backend().Attach(1, modem);
+    model().KeepWireLog(true);
     model().SetObserver([this](const sim::Event& e) {
       if (e.kind == sim::Event::Kind::kDmRequest || e.kind == sim::Event::Kind::kDlRequest) {
         requests.push_back(e.bytes);
@@ -30,12 +31,20 @@ class OpsTest : public ::testing::Test {
     ASSERT_TRUE(link.SetLinkMode(0));
     ASSERT_TRUE(link.GoOffline());
     requests.clear();
+    model().GetWireLog()->Clear();
     progress.positions.clear();
     backend().beeps.clear();
     backend().sleeps.clear();
   }
 
   platform::test::TestBackend& backend() { return scoped.backend; }
+  // The requests with this first byte that went out on the wire since Start, heard or not.
+  int Sent(BYTE command) const {
+    int n = 0;
+    for (const auto& r : modem->Model().GetWireLog()->Requests())
+      n += !r.payload.empty() && r.payload[0] == command;
+    return n;
+  }
   sim::Modem& model() { return modem->Model(); }
   // The requests the modem received whose command byte is `command`.
   int Requests(BYTE command) const {
