@@ -4,6 +4,7 @@
 
 #include "link/at_scripts.h"
 #include "link_fixture.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -37,27 +38,45 @@ TEST_P(SendAtCommandTest, JudgesResultAndCopiesText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Link, SendAtCommandTest,
-    ::testing::Values(
-        AtCase{"Ok", {"0\r"}, '0', true, ""},
-        AtCase{"Error", {"4\r"}, '0', false, ""},
-        AtCase{"ExpectedOtherCode", {"4\r"}, '4', true, ""},
-        AtCase{"TextAndResult", {"REV: TQZ0.2.9\r\n0\r"}, '0', true, "REV: TQZ0.2.9"},
-        AtCase{"TextAndError", {"REV: TQZ0.2.9\r\n4\r"}, '0', false, "REV: TQZ0.2.9"},
-        // The first read ends at the text's '\r': the byte before it is judged, and the text
-        // loses its last three characters.
-        AtCase{"SplitAnswer", {"REV: TQZ0.2.9\r", "\n0\r"}, '0', false, "REV: TQZ0."},
-        AtCase{"ThreeBytes", {"x0\r"}, '0', true, ""},
-        AtCase{"Silence", {}, '0', false, nullptr},
-        AtCase{"OnlySingleBytes", {"0", "\r"}, '0', false, nullptr},
-        AtCase{"LongTextCutToBuffer",
-               {"0123456789012345678901234567890123456789012345\r\n0\r"}, '0', true,
-               "012345678901234567890123456789012345678"}),
+    ::testing::Values(AtCase{"Ok", {"0\r"}, '0', true, ""},
+                      AtCase{"Error", {"4\r"}, '0', false, ""},
+                      AtCase{"ExpectedOtherCode", {"4\r"}, '4', true, ""},
+                      AtCase{"TextAndResult", {"REV: TQZ0.2.9\r\n0\r"}, '0', true, "REV: TQZ0.2.9"},
+                      AtCase{"TextAndError", {"REV: TQZ0.2.9\r\n4\r"}, '0', false, "REV: TQZ0.2.9"},
+                      // The first read ends at the text's '\r': the byte before it is judged, and
+                      // the text loses its last three characters.
+                      AtCase{"SplitAnswer", {"REV: TQZ0.2.9\r", "\n0\r"}, '0', false, "REV: TQZ0."},
+                      AtCase{"ThreeBytes", {"x0\r"}, '0', true, ""},
+                      AtCase{"Silence", {}, '0', false, nullptr},
+                      AtCase{"OnlySingleBytes", {"0", "\r"}, '0', false, nullptr},
+                      AtCase{"LongTextCutToBuffer",
+                             {"0123456789012345678901234567890123456789012345\r\n0\r"},
+                             '0',
+                             true,
+                             "012345678901234567890123456789012345678"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The answer is awaited 3000 ms from the start of the call, and not a millisecond longer.
+TEST_F(LinkTest, SendAtCommandWaitsThreeSecondsForTheAnswer) {
+  struct Row {
+    std::uint64_t answerAfterMs;
+    bool result;
+    std::uint64_t tookMs;
+  };
+  for (const Row& row : {Row{2990, true, 2990}, Row{3010, false, 3000}}) {
+    Open();
+    Arrive("0\r", row.answerAfterMs);
+    const std::uint64_t start = NowMs();
+    EXPECT_EQ(link.SendAtCommand("AT\r", nullptr, 0, '0') != 0, row.result) << row.answerAfterMs;
+    EXPECT_EQ(NowMs() - start, row.tookMs) << row.answerAfterMs;
+    link.ClosePort();
+  }
+}
 
 TEST_F(LinkTest, SendAtCommandIgnoresWhatArrivedBefore) {
   Open();
-  Arrive("0\r");          // left over from earlier traffic
-  backend().Sleep(10);    // it has arrived before the command
+  Arrive("0\r");        // left over from earlier traffic
+  backend().Sleep(10);  // it has arrived before the command
   device->ThenText("4\r");
   EXPECT_FALSE(link.SendAtCommand("AT\r", nullptr, 0, '0'));
 }
@@ -121,11 +140,18 @@ TEST_F(LinkTest, InitModemSendsItsCommandsWithPauses) {
   EXPECT_EQ(device->writes[2].atUs - device->writes[1].atUs, 1'000'000u);
 }
 
-TEST_F(LinkTest, InitModemWithoutBufferDoesNotAskForTheRevision) {
+TEST_F(LinkTest, InitModemWithoutBufferThrowsAwayItsAnswersAndAsksNoRevision) {
   Open();
+  device->ThenText("0\r");
+  device->ThenText("0\r");
   link.InitModem(nullptr, 0);
   ASSERT_EQ(device->writes.size(), 2u);
   EXPECT_EQ(NowMs(), 1500u);
+  // The answers to the two commands are gone: nothing is left for the next exchange.
+  BYTE left[16];
+  DWORD got = 1;
+  ASSERT_TRUE(ReadFile(g_hComm, left, sizeof left, &got, nullptr));
+  EXPECT_EQ(got, 0u);
 }
 
 // --- Scripts ---------------------------------------------------------------------------------

@@ -97,6 +97,7 @@ TEST_F(LinkTest, SendTextFailureTracesFirstCharacter) {
   Open();
   backend().FailNext(Fault::Write);
   EXPECT_FALSE(link.SendText("AT\r"));
+  ASSERT_FALSE(backend().traces.empty());
   EXPECT_EQ(backend().traces.back(), "SendData=41(A)");
   EXPECT_NE(g_hComm, INVALID_HANDLE_VALUE);  // a failed write leaves the port open
 }
@@ -146,13 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LastByteNotCr", {"0\r\n"}, kReadUntilCr, 100, false, ""},
         ReadCase{"CrInsideReadThenLaterCr", {"0\r\n", "4\r"}, kReadUntilCr, 100, true, "0\r\n4\r"},
         ReadCase{"EndsOnFirstReadEndingInCr", {"AB\r", "\n0\r"}, kReadUntilCr, 100, true, "AB\r"},
-        ReadCase{"FlagAfterThreeReads", {"\x01\x02", "\x03\x04", "\x05~"}, kReadUntilFlag, 100, true,
+        ReadCase{"FlagAfterThreeReads",
+                 {"\x01\x02", "\x03\x04", "\x05~"},
+                 kReadUntilFlag,
+                 100,
+                 true,
                  "\x01\x02\x03\x04\x05~"},
         ReadCase{"FlagNotLastDoesNotEnd", {"~\x01"}, kReadUntilFlag, 100, false, ""},
         ReadCase{"AnyDataAfterOneByteRead", {"x", "yz"}, kReadAnyData, 100, true, "yz"},
         ReadCase{"AnyOtherModeIsAnyData", {"ok"}, 7, 100, true, "ok"},
-        ReadCase{"ReplyFillsBufferExactly", {"0123456789~"}, kReadUntilFlag, 11, true,
-                 "0123456789~"}),
+        ReadCase{
+            "ReplyFillsBufferExactly", {"0123456789~"}, kReadUntilFlag, 11, true, "0123456789~"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, ReplyLongerThanBufferFailsWithoutStoringPastIt) {
