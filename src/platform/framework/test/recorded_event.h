@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "platform/win_types.h"
@@ -25,6 +26,46 @@ enum class EventKind {
   TickRefused,     // id: timer tick not taken
   Beep,            // id: the sound (MB_OK, MB_ICONEXCLAMATION, ...)
 };
+
+inline const char* ToString(EventKind kind) {
+  switch (kind) {
+    case EventKind::Shown:
+      return "Shown";
+    case EventKind::Refresh:
+      return "Refresh";
+    case EventKind::Enable:
+      return "Enable";
+    case EventKind::ProgressRange:
+      return "ProgressRange";
+    case EventKind::ProgressPos:
+      return "ProgressPos";
+    case EventKind::TimerStarted:
+      return "TimerStarted";
+    case EventKind::TimerKilled:
+      return "TimerKilled";
+    case EventKind::Icon:
+      return "Icon";
+    case EventKind::Centred:
+      return "Centred";
+    case EventKind::Ended:
+      return "Ended";
+    case EventKind::Command:
+      return "Command";
+    case EventKind::CommandRefused:
+      return "CommandRefused";
+    case EventKind::Tick:
+      return "Tick";
+    case EventKind::TickRefused:
+      return "TickRefused";
+    case EventKind::Beep:
+      return "Beep";
+  }
+  return "?";
+}
+
+inline std::ostream& operator<<(std::ostream& out, EventKind kind) {
+  return out << ToString(kind);
+}
 
 struct Event {
   EventKind kind = EventKind::Shown;
