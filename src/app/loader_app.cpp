@@ -1,0 +1,23 @@
+#include "app/loader_app.h"
+
+#include "app/templates.h"
+#include "platform/framework/message_map.h"
+#include "update/loader_dlg.h"
+
+CLoaderApp theApp;
+
+BEGIN_MESSAGE_MAP(CLoaderApp, CWinApp)
+END_MESSAGE_MAP()
+
+CLoaderApp::CLoaderApp() : CWinApp(nullptr) {}
+
+BOOL CLoaderApp::InitInstance() {
+  app::RegisterResources();
+  {
+    CLoaderDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();  // the disclaimer, discovery and the update all happen in here
+    m_pMainWnd = nullptr;
+  }  // the dialog goes, and with it the open port
+  return FALSE;
+}

@@ -1,0 +1,3 @@
+#include "update/loader_dlg.h"
+
+std::atomic<bool> g_bBusy{false};

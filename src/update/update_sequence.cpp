@@ -1,0 +1,111 @@
+// The update behind the Download button: the modem reset, the pre-update script, DM mode and
+// offline, the NV backup, the flash download, the reset wait, the NV restore, the post-update
+// script and the final reset, with the status texts, step marks and beeps of each phase.
+#include "platform/framework/progress_ctrl.h"
+#include "platform/services.h"
+#include "update/loader_dlg.h"
+#include "update/resource.h"
+
+namespace {
+
+constexpr int kResetWaitSteps = 30;  // 30 steps of 500 ms: the modem's 15 s to restart
+constexpr DWORD kWaitStepMs = 500;
+
+}  // namespace
+
+void CLoaderDlg::EnableDownload(BOOL bEnable) {
+  if (CWnd* download = GetDlgItem(IDC_DOWNLOAD)) download->EnableWindow(bEnable);
+}
+
+void CLoaderDlg::ShowStatus(const wchar_t* pszStatus) {
+  m_strStatus = pszStatus;
+  UpdateData(FALSE);
+}
+
+void CLoaderDlg::Fail(const wchar_t* pszError) {
+  ShowStatus(pszError);
+  g_bBusy = false;
+  MessageBeep(MB_ICONEXCLAMATION);
+}
+
+void CLoaderDlg::OnDownload() {
+  SYSTEM_POWER_STATUS_EX2 power{};
+  if (GetSystemPowerStatusEx2(&power, sizeof power, TRUE) == 0) {
+    ShowStatus(L"Could not get power status!");
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  if (power.ACLineStatus != AC_LINE_ONLINE) {
+    ShowStatus(L"Please, CONNECT AC LINE!!");
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+
+  EnableDownload(FALSE);
+  g_bBusy = true;
+  m_link.SendAtCommand("AT$KXMODE=RESET\r", nullptr, 0, '0');
+  m_strStep2 = L"V";
+  WaitModemReset();
+
+  m_strStatus = L"Modem Preprocessing ...";
+  m_strStep3 = L"V";
+  UpdateData(FALSE);
+  m_link.RunAtScript(1);
+  ChangeMode(0);  // a failure shows, and the backup that follows fails on its own
+
+  ShowStatus(L"NV Backup Processing ...");
+  if (!m_link.BackupNv()) return Fail(L"Error! NV Backup");
+
+  m_strStatus = L"Downloading ...";
+  m_strStep4 = L"V";
+  UpdateData(FALSE);
+  if (!m_link.DownloadImage()) return Fail(L"Error! Download");
+
+  m_strStep5 = L"V";
+  WaitModemReset();
+  ChangeMode(0);
+  ShowStatus(L"NV Restoring ...");
+  if (!m_link.RestoreNv()) return Fail(L"Error! NV Restore");
+
+  m_strStep6 = L"V";
+  WaitModemReset();
+  ShowStatus(L"Post Processing ...");
+  m_link.RunAtScript(0);
+  m_link.SendAtCommand("AT$KXMODE=RESET\r", nullptr, 0, '0');
+
+  m_strStep7 = L"V";
+  ShowStatus(L"Download OK!!!");
+  g_bBusy = false;
+  MessageBeep(MB_OK);
+  EndDialog(IDOK);
+}
+
+void CLoaderDlg::WaitModemReset() {
+  ShowStatus(L"Wait Modem Reset ...");
+  ChangeMode(1);  // a failure does not stop the wait
+  ShowWaitProgress(kResetWaitSteps);
+  ShowStatus(L"Modem Init ...");
+  m_link.InitModem(nullptr, 0);
+}
+
+bool CLoaderDlg::ChangeMode(int nMode) {
+  ShowStatus(L"Mode Changing ...");
+  if (!m_link.SetLinkMode(nMode)) {
+    Fail(L"Error! Mode Changing");
+    return false;
+  }
+  if (nMode == 1) return true;
+  ShowStatus(L"Modem Offline ...");
+  if (m_link.GoOffline()) return true;
+  Fail(L"Error! Modem Offline");
+  return false;
+}
+
+void CLoaderDlg::ShowWaitProgress(int nSteps) {
+  g_ctlProgress.SetPos(0);
+  for (int i = 1; i <= nSteps; ++i) {
+    g_ctlProgress.SetPos(100 * i / nSteps);
+    Sleep(kWaitStepMs);
+  }
+  g_ctlProgress.SetPos(0);
+}
