@@ -1,0 +1,59 @@
+// Discovery from the dialog's first timer tick: the modem found and its version shown, or none.
+#include "../support/loader_fixture.h"
+
+namespace {
+
+using framework::test::EventKind;
+
+TEST_F(LoaderTest, ModemFoundShowsItsVersionAndEnablesDownload) {
+  AttachModem();
+  AcceptAndDiscover();
+  EXPECT_EQ(RunDialog(), -1);
+  EXPECT_EQ(window.Text(IDC_STATUS), L"Ready to DOWNLOAD ...");
+  EXPECT_EQ(window.Text(IDC_FROM), L"From: TQZ0.2.9");
+  EXPECT_EQ(window.Text(IDC_TO), L"To: TQZ0.3.7");
+  EXPECT_TRUE(window.Enabled(IDC_DOWNLOAD));
+  EXPECT_TRUE(Beeps().empty());
+  EXPECT_EQ(window.ProgressPos(), 0);
+  // Both texts appear at the one refresh after the search.
+  const auto from = window.RefreshedTexts(IDC_FROM);
+  const auto status = window.RefreshedTexts(IDC_STATUS);
+  ASSERT_FALSE(from.empty());
+  EXPECT_EQ(from.size(), status.size());
+  EXPECT_EQ(from[from.size() - 2], L"From:");
+}
+
+TEST_F(LoaderTest, NoModemFound) {
+  AcceptAndDiscover();  // nothing behind any port
+  RunDialog();
+  EXPECT_EQ(window.Text(IDC_STATUS), L"Error! NO MODEM FOUND");
+  EXPECT_EQ(window.Text(IDC_FROM), L"From:");
+  EXPECT_FALSE(window.Enabled(IDC_DOWNLOAD));
+  EXPECT_EQ(Beeps(), std::vector<UINT>{MB_ICONEXCLAMATION});
+  EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(machine.opens.size(), 9u);
+}
+
+// The timer is killed before the ports are probed, so a second tick finds it gone.
+TEST_F(LoaderTest, DiscoveryTimerIsKilledBeforeProbing) {
+  AttachModem();
+  window.Press(IDOK);
+  std::size_t killedAt = 0;
+  std::size_t probedAt = 0;
+  model().SetObserver([&](const sim::Event& e) {
+    if (e.kind == sim::Event::Kind::kAtCommand && probedAt == 0) probedAt = window.Events().size();
+  });
+  window.Tick(1);
+  window.Tick(1);
+  RunDialog();
+  const auto& events = window.Events();
+  for (std::size_t i = 0; i < events.size(); ++i)
+    if (events[i].kind == EventKind::TimerKilled && events[i].id == 1) killedAt = i + 1;
+  ASSERT_NE(killedAt, 0u);
+  EXPECT_LT(killedAt, probedAt);
+  EXPECT_EQ(window.EventsOf(EventKind::Tick).size(), 1u);
+  EXPECT_EQ(window.EventsOf(EventKind::TickRefused).size(), 1u);
+  EXPECT_EQ(model().AtCommands().front(), "ATE0V0");
+}
+
+}  // namespace
