@@ -184,6 +184,7 @@ void QtDialogView::SetText(int id, const std::wstring& text) {
   QWidget* widget = Control(id);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(qtext);
+    edit->setCursorPosition(0);  // a text wider than its box shows its start, as a label would
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(qtext);
   } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
