@@ -4,7 +4,8 @@
 #include "platform/framework/message_map.h"
 #include "update/loader_dlg.h"
 
-CLoaderApp theApp;
+// The first global object of the program; the progress bar comes next and goes first.
+CLoaderApp theApp __attribute__((init_priority(1001)));
 
 BEGIN_MESSAGE_MAP(CLoaderApp, CWinApp)
 END_MESSAGE_MAP()

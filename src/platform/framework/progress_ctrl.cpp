@@ -2,7 +2,8 @@
 
 #include "platform/framework/window_services.h"
 
-CProgressCtrl g_ctlProgress;
+// Constructed right after the application object (see theApp), so destroyed right before it.
+CProgressCtrl g_ctlProgress __attribute__((init_priority(1002)));
 
 int CProgressCtrl::SetPos(int nPos) {
   // Attached, the control handles it and mirrors it back through OnAttachedMessage.
