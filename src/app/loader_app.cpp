@@ -19,6 +19,21 @@ BOOL CLoaderApp::InitInstance() {
     m_pMainWnd = &dlg;
     dlg.DoModal();  // the disclaimer, discovery and the update all happen in here
     m_pMainWnd = nullptr;
+    switch (dlg.GetOutcome()) {
+      case CLoaderDlg::Outcome::kUpdated:
+        m_nExitCode = kExitUpdated;
+        break;
+      case CLoaderDlg::Outcome::kRefused:
+        m_nExitCode = kExitRefused;
+        break;
+      case CLoaderDlg::Outcome::kNoUpdate:
+        m_nExitCode = kExitNoUpdate;
+        break;
+    }
   }  // the dialog goes, and with it the open port
   return FALSE;
+}
+
+int CLoaderApp::ExitInstance() {
+  return m_nExitCode;
 }

@@ -6,8 +6,18 @@
 
 class CLoaderApp : public CWinApp {
  public:
+  // The program's exit status: 0 after a successful update, 1 when there was none (no modem,
+  // a failed update, the window closed), 2 when the disclaimer was refused.
+  static constexpr int kExitUpdated = 0;
+  static constexpr int kExitNoUpdate = 1;
+  static constexpr int kExitRefused = 2;
+
   CLoaderApp();
   BOOL InitInstance() override;
+  int ExitInstance() override;
+
+ private:
+  int m_nExitCode = kExitNoUpdate;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -61,6 +61,7 @@ BOOL CLoaderDlg::OnInitDialog() {
   CWarnDlg warn;
   if (warn.DoModal() != IDOK) {
     // Refused: nothing starts, no port is ever opened.
+    m_outcome = Outcome::kRefused;
     EndDialog(IDOK);
     return TRUE;
   }

@@ -1,12 +1,19 @@
 // vkm310-loader: the Linux machine behind the OS services, the window in front of the dialogs.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+
+#include "app/command_line.h"
 
 #include "platform/framework/qt/qt_backend.h"
 #include "platform/framework/win_app.h"
 #include "platform/linux/linux_backend.h"
 
 int main(int argc, char** argv) {
+  bool run = false;
+  const int status = app::ParseCommandLine(argc, argv, std::cout, std::cerr, run);
+  if (!run) return status;
+
   // The keep-awake thread uses the machine until the process ends, so it is never destroyed.
   auto* machine = new platform::linux_backend::LinuxBackend();
   platform::Install(machine);

@@ -50,6 +50,10 @@ class CLoaderDlg : public CDialog {
   bool StartKeepAwake();
   static DWORD KeepAwakeThread(void* pParam);
 
+  // How the dialog's run ended, for the program's exit status.
+  enum class Outcome { kNoUpdate, kUpdated, kRefused };
+  Outcome GetOutcome() const { return m_outcome; }
+
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -58,4 +62,6 @@ class CLoaderDlg : public CDialog {
   void ShowStatus(const wchar_t* pszStatus);
   // The failure ending of an update step: the error text, the busy flag cleared, a beep.
   void Fail(const wchar_t* pszError);
+
+  Outcome m_outcome = Outcome::kNoUpdate;
 };

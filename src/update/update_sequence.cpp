@@ -76,6 +76,7 @@ void CLoaderDlg::OnDownload() {
   m_strStep7 = L"V";
   ShowStatus(L"Download OK!!!");
   g_bBusy = false;
+  m_outcome = Outcome::kUpdated;
   MessageBeep(MB_OK);
   EndDialog(IDOK);
 }
