@@ -1,5 +1,6 @@
 // While a handler runs, OK, Cancel, Escape, the close button, other clicks and timer ticks are
 // refused; once it has returned, the same action is taken.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ struct GuardCase {
   std::string takenAfter;  // what the action does once no handler runs
   int result;
 };
+
+void PrintTo(const GuardCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BusyGuardTest : public FrameworkTest, public ::testing::WithParamInterface<GuardCase> {};
 

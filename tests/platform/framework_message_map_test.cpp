@@ -2,6 +2,7 @@
 // an empty map chains through, OK and Cancel reach the dialog's virtual handlers.
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ struct DispatchCase {
   std::vector<std::string> calls;
   int result;  // -1: the scripted user ran out, nothing ended the dialog
 };
+
+void PrintTo(const DispatchCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::unique_ptr<BaseDlg> Base() {
   return std::make_unique<BaseDlg>();

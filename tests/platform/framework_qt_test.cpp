@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +67,7 @@ class QtWindowTest : public ::testing::Test {
   QtWindowTest() : m_installed(*s_window) { framework::ClearResources(); }
   ~QtWindowTest() override { framework::ClearResources(); }
 
+ public:
   static QDialog& Showing() { return *s_window->ActiveDialog(); }
   template <class Widget>
   static Widget* Find(int id) {
@@ -165,6 +168,10 @@ struct CloseCase {
   bool escape;  // Escape; otherwise the title-bar close button
   int result;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class QtCloseTest : public QtWindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -398,6 +405,89 @@ TEST_F(QtWindowTest, DoModalReturnsOnlyOnceTheHandlerThatEndedTheDialogHasReturn
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(dialog.finished);
   EXPECT_EQ(dialog.m_hWnd, nullptr);
+}
+
+// Timer ticks come from a QTimer on the user-interface thread; the handler runs on the handler
+// thread, and the ticks that fall while it runs are not delivered.
+class TimerDlg : public CDialog {
+ public:
+  TimerDlg() : CDialog(kWorkId) {}
+  std::atomic<int> ticks{0};
+  std::atomic<bool> onUiThread{true};
+  std::thread::id uiThread = std::this_thread::get_id();
+
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    SetTimer(kTimer, 5);
+    return TRUE;
+  }
+  void OnTimer(UINT_PTR nIDEvent) {
+    ++ticks;
+    onUiThread = std::this_thread::get_id() == uiThread;
+    // Several periods pass while the handler runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    KillTimer(nIDEvent);
+    EndDialog(IDOK);
+    CDialog::OnTimer(nIDEvent);
+  }
+
+  DECLARE_MESSAGE_MAP()
+
+  static constexpr UINT_PTR kTimer = 1;
+};
+
+BEGIN_MESSAGE_MAP(TimerDlg, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(QtWindowTest, TimerTicksReachTheHandlerThreadOneHandlerAtATime) {
+  framework::RegisterDialogTemplate(WorkTemplate());
+  TimerDlg dialog;
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.ticks, 1);
+  EXPECT_FALSE(dialog.onUiThread);
+}
+
+// The disclaimer's way: the inner dialog runs from the outer one's initialisation, before the
+// outer window shows; once accepted, the outer window shows with its icon, centred.
+class OuterDlg : public CDialog {
+ public:
+  explicit OuterDlg(std::function<void()> inLoop) : CDialog(kWorkId), m_inLoop(std::move(inLoop)) {}
+  int innerResult = 0;
+
+  BOOL OnInitDialog() override {
+    LoopDlg inner(kLayoutId, [] { QtWindowTest::Find<QPushButton>(IDOK)->click(); });
+    innerResult = inner.DoModal();
+    CDialog::OnInitDialog();
+    SetIcon(LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIconId)), TRUE);
+    SetIcon(LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIconId)), FALSE);
+    CenterWindow();
+    QTimer::singleShot(0, [this] { m_inLoop(); });
+    return TRUE;
+  }
+
+  static constexpr UINT kIconId = 128;
+
+ private:
+  std::function<void()> m_inLoop;
+};
+
+TEST_F(QtWindowTest, NestedDialogRunsBeforeTheOuterWindowShows) {
+  framework::RegisterDialogTemplate(WorkTemplate());
+  framework::RegisterDialogTemplate(LayoutTemplate());
+  framework::RegisterIcon(OuterDlg::kIconId,
+                          {{32, 32, std::vector<std::uint32_t>(32 * 32, 0xFFFF0000u)},
+                           {16, 16, std::vector<std::uint32_t>(16 * 16, 0xFF0000FFu)}});
+  OuterDlg dialog([] {
+    QDialog& shown = QtWindowTest::Showing();
+    EXPECT_EQ(shown.windowTitle(), "Work");
+    EXPECT_FALSE(shown.windowIcon().isNull());
+    const QRect screen = shown.screen()->availableGeometry();
+    EXPECT_LE((shown.geometry().center() - screen.center()).manhattanLength(), 4);
+    QTest::keyClick(&shown, Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.innerResult, IDOK);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ QtBackend::QtBackend(int& argc, char** argv) : m_impl(std::make_unique<Impl>()) 
   if (QApplication::instance() == nullptr) {
     m_impl->ownApplication = std::make_unique<QApplication>(argc, argv);
   }
+  // The program ends when its dialog returns, not when a window closes: the disclaimer closing
+  // before the main window shows must not stop the main window's loop.
+  QApplication::setQuitOnLastWindowClosed(false);
   m_impl->uiContext = std::make_unique<QObject>();
 }
 
