@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "framework_fixture.h"
+#include "platform/framework/test/recording_test_backend.h"
+#include "platform/services.h"
 
 namespace framework_test {
 namespace {
@@ -148,6 +150,46 @@ TEST_F(FrameworkTest, RunCallsInitInstanceWithTheBackendInstalledAndReturns) {
   EXPECT_EQ(app.ran, 1);
   EXPECT_EQ(app.result, IDCANCEL);
   EXPECT_EQ(framework::CurrentWindowBackend(), &window);
+  framework::RegisterIcon(128, {});
+  EXPECT_EQ(app.LoadIcon(128), framework::FindIcon(128));
+  EXPECT_NE(app.LoadIcon(128), nullptr);
+  EXPECT_EQ(app.LoadIcon(129), nullptr);
+}
+
+// The machine's beeps join the window's record, in order with what the handler shows.
+class BeepDlg : public CDialog {
+ public:
+  BeepDlg() : CDialog(kDialogId) {}
+  CString m_strStatus = L"ready";
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, 1033, m_strStatus); }
+  afx_msg void OnWarn() {
+    m_strStatus = L"warned";
+    UpdateData(FALSE);
+    MessageBeep(MB_ICONEXCLAMATION);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BeepDlg, CDialog)
+ON_BN_CLICKED(1009, &BeepDlg::OnWarn)
+END_MESSAGE_MAP()
+
+TEST_F(FrameworkTest, MachineBeepsJoinTheRecordInOrder) {
+  framework::test::RecordingTestBackend machine(window);
+  platform::Install(&machine);
+  framework::RegisterDialogTemplate(MakeTemplate(kDialogId, {Button(1009), Edit(1033)}));
+  BeepDlg dialog;
+  window.Press(1009);
+  dialog.DoModal();
+  platform::Install(nullptr);
+
+  std::vector<EventKind> kinds;
+  for (const auto& event : window.Events()) kinds.push_back(event.kind);
+  EXPECT_EQ(kinds, (std::vector<EventKind>{EventKind::Refresh, EventKind::Shown, EventKind::Command,
+                                           EventKind::Refresh, EventKind::Beep, EventKind::Ended}));
+  EXPECT_EQ(window.EventsOf(EventKind::Beep).at(0).id, static_cast<int>(MB_ICONEXCLAMATION));
+  EXPECT_EQ(machine.beeps, std::vector<UINT>{MB_ICONEXCLAMATION});
+  EXPECT_EQ(window.Text(1033), L"warned");
 }
 
 }  // namespace

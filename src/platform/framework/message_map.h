@@ -65,6 +65,9 @@ MessageMapEntry DestroyEntry(void (Owner::*handler)()) {
 
 }  // namespace framework
 
+// Marks a message handler in a class declaration; it means nothing to the compiler.
+#define afx_msg
+
 #define DECLARE_MESSAGE_MAP()                                \
  public:                                                     \
   static const ::framework::MessageMap* GetThisMessageMap(); \

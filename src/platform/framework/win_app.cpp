@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/framework/window_backend.h"
+#include "platform/framework/window_services.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ BOOL CWinApp::InitInstance() {
 
 int CWinApp::ExitInstance() {
   return 0;
+}
+
+HICON CWinApp::LoadIcon(UINT nIDResource) const {
+  return LoadIconW(m_hInstance, MAKEINTRESOURCE(static_cast<WORD>(nIDResource)));
 }
 
 CWinApp* AfxGetApp() {

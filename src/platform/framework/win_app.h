@@ -20,6 +20,9 @@ class CWinApp : public CCmdTarget {
   // Base: 0, the program's exit code.
   virtual int ExitInstance();
 
+  // The program's icon nIDResource (LoadIconW with MAKEINTRESOURCE); null when none has that id.
+  HICON LoadIcon(UINT nIDResource) const;
+
   CWnd* m_pMainWnd = nullptr;
   HINSTANCE m_hInstance = nullptr;
   LPCWSTR m_pszAppName = nullptr;
