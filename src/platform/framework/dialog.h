@@ -1,6 +1,7 @@
 // CDialog: a modal dialog built from a registered template (resources.h).
 //
-// DoModal shows it and runs its modal loop on the calling (user-interface) thread. The
+// DoModal shows it and runs its modal loop on the calling (user-interface) thread; a handler on
+// the handler thread cannot run one (DoModal returns -1 there). The
 // application's command and timer handlers (message map) run one at a time on the handler
 // thread when the window backend asks for it (the window), inline otherwise (the headless
 // backend). While one runs, OK, Cancel, Escape, the close button, further clicks and timer ticks

@@ -135,10 +135,6 @@ void WaitForHandlersOf(HandlerOwner owner) {
   HandlerThread::Instance().WaitFor(owner);
 }
 
-void DoCarriedOperations() {
-  HandlerThread::Instance().DoCarried();
-}
-
 }  // namespace detail
 
 void CallOnUiThread(const std::function<void()>& operation) {

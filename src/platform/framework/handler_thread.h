@@ -19,7 +19,4 @@ void StartHandler(WindowBackend& backend, HandlerOwner owner, const std::functio
 // meanwhile. The only place where the user-interface thread waits for the handler thread.
 void WaitForHandlersOf(HandlerOwner owner);
 
-// UI thread: does the operations the handler thread has carried over (the backend's wake-up).
-void DoCarriedOperations();
-
 }  // namespace framework::detail
