@@ -251,6 +251,7 @@ class WorkDlg : public CDialog {
   std::atomic<bool> gateOpened{true};
 
   void DoDataExchange(CDataExchange* pDX) override {
+    m_log.Add("exchange");
     DDX_Text(pDX, kStatus, m_strStatus);
     DDX_Control(pDX, kBar, g_ctlProgress);
   }
@@ -386,13 +387,30 @@ TEST_F(QtWindowTest, HandlerRunsOnTheHandlerThreadItsWindowOperationsOnTheUiThre
   EXPECT_TRUE(dialog.gateOpened);
   EXPECT_EQ(dialog.works, 1);
   EXPECT_EQ(dialog.cancels, 1);
-  EXPECT_EQ(
-      log.Entries(),
-      (std::vector<std::string>{
-          "worker handler", "worker refresh 1", "worker set 30", "ui pos 30 shows step 1",
-          "ui during handler, running yes", "worker after 30", "worker refresh 2", "worker set 60",
-          "ui pos 60 shows step 2", "worker after 60", "worker refresh 3", "worker set 90",
-          "ui pos 90 shows step 3", "worker after 90", "worker done", "ui final step 3 90"}));
+  // Each refresh and position is done on the user-interface thread between the handler's step
+  // that asks for it and the handler's next step.
+  const std::vector<std::string> expected{
+      "ui exchange",  // the first refresh, at the initialisation
+      "worker handler",
+      "worker refresh 1",
+      "ui exchange",
+      "worker set 30",
+      "ui pos 30 shows step 1",
+      "ui during handler, running yes",
+      "worker after 30",
+      "worker refresh 2",
+      "ui exchange",
+      "worker set 60",
+      "ui pos 60 shows step 2",
+      "worker after 60",
+      "worker refresh 3",
+      "ui exchange",
+      "worker set 90",
+      "ui pos 90 shows step 3",
+      "worker after 90",
+      "worker done",
+      "ui final step 3 90"};
+  EXPECT_EQ(log.Entries(), expected);
   EXPECT_EQ(g_ctlProgress.m_hWnd, nullptr);
 }
 
