@@ -54,17 +54,27 @@ TEST_F(LoaderTest, SuccessfulUpdateOfTheCarriedImage) {
   EXPECT_EQ(RunDialog(), IDOK);
 
   EXPECT_EQ(StatusTexts(), kSuccessfulUpdate);
-  // Marks 2 to 7 appear one after the other, in that order.
+  // Marks 2 to 7 appear one after the other, each at the refresh of its phase's status.
   const int marks[] = {IDC_STEP1, IDC_STEP2, IDC_STEP3, IDC_STEP4, IDC_STEP5, IDC_STEP6, IDC_STEP7};
+  const std::vector<std::wstring> statusAtMark = {
+      L"Searching MODEM ...", L"Wait Modem Reset ...", L"Modem Preprocessing ...",
+      L"Downloading ...",     L"Wait Modem Reset ...", L"Wait Modem Reset ...",
+      L"Download OK!!!"};
+  std::vector<framework::test::Event> refreshes;
+  for (const auto& r : window.EventsOf(EventKind::Refresh))
+    if (r.dialog == IDD_LOADER_DIALOG) refreshes.push_back(r);
   std::vector<std::size_t> firstShown;
+  std::vector<std::wstring> statusShown;
   for (int id : marks) {
-    const auto texts = window.RefreshedTexts(id);
-    const auto v = std::find(texts.begin(), texts.end(), L"V");
-    ASSERT_NE(v, texts.end()) << id;
-    firstShown.push_back(static_cast<std::size_t>(v - texts.begin()));
+    const auto v = std::find_if(refreshes.begin(), refreshes.end(),
+                                [id](const auto& r) { return r.texts.at(id) == L"V"; });
+    ASSERT_NE(v, refreshes.end()) << id;
+    firstShown.push_back(static_cast<std::size_t>(v - refreshes.begin()));
+    statusShown.push_back(v->texts.at(IDC_STATUS));
   }
   EXPECT_TRUE(std::is_sorted(firstShown.begin(), firstShown.end()));
   EXPECT_EQ(std::adjacent_find(firstShown.begin() + 1, firstShown.end()), firstShown.end());
+  EXPECT_EQ(statusShown, statusAtMark);
   // Each of the three reset waits: a 15 s ramp in 30 steps, then the bar at 0.
   std::vector<int> ramp = {0};
   for (int i = 1; i <= 30; ++i) ramp.push_back(100 * i / 30);
