@@ -127,8 +127,8 @@ TEST_F(QtWindowTest, BuildsTheWindowFromTheTemplateInDialogUnits) {
   framework::RegisterBitmap(kNoticeId, {208, 54, {}, {L"1. First notice.", L"2. Second."}});
   const QFontMetrics metrics(framework::qt::DialogFont(dialogTemplate));
   const auto pixels = [&](const auto& r) {
-    const auto p = framework::DialogRectToPixels(r.x, r.y, r.cx, r.cy, metrics.averageCharWidth(),
-                                                 metrics.height());
+    const auto p = framework::DialogRectToPixels(
+        r.x, r.y, r.cx, r.cy, framework::qt::DialogCharWidth(metrics), metrics.height());
     return QRect(p.x, p.y, p.width, p.height);
   };
 

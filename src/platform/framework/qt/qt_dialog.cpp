@@ -41,6 +41,12 @@ QFont DialogFont(const DialogTemplate& dialog) {
   return font;
 }
 
+int DialogCharWidth(const QFontMetrics& metrics) {
+  static const QString kLetters =
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  return (metrics.horizontalAdvance(kLetters) / 26 + 1) / 2;
+}
+
 // --- TemplateDialog ------------------------------------------------------------------------
 
 TemplateDialog::TemplateDialog(DialogEvents& events, int closeCommand)
@@ -85,7 +91,7 @@ void QtDialogView::Build(const DialogTemplate& dialog) {
   m_dialog->setFont(font);
   m_dialog->setWindowTitle(QString::fromStdWString(dialog.caption));
   const QFontMetrics metrics(font);
-  const int charWidth = metrics.averageCharWidth();
+  const int charWidth = DialogCharWidth(metrics);
   const int charHeight = metrics.height();
   const PixelRect frame =
       DialogRectToPixels(dialog.x, dialog.y, dialog.cx, dialog.cy, charWidth, charHeight);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,9 @@ namespace framework::qt {
 
 // The template's font: "System" is the default user-interface font; both at the point size.
 QFont DialogFont(const DialogTemplate& dialog);
+// The font's average character width for dialog units, measured as the dialogs were laid out
+// on the handheld: over the 52 letters A to Z and a to z, not over a few narrow glyphs.
+int DialogCharWidth(const QFontMetrics& metrics);
 
 // A QDialog whose user actions go to the framework instead of closing it.
 class TemplateDialog : public QDialog {
