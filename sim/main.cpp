@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(sim::kUsage, stdout);
+    std::fputs(sim::Usage().c_str(), stdout);
     return 0;
   }
 

@@ -6,52 +6,13 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include <CLI/CLI.hpp>
 
 namespace sim {
-
-const char kUsage[] =
-    "Usage: vkm310-modem-sim --comdir DIR --port N [options]\n"
-    "\n"
-    "The virtual VKM-310 modem on a pseudo-terminal. Creates DIR/COMN as a link to the\n"
-    "pseudo-terminal, answers there as the modem does (AT commands at 115200 baud, the DM\n"
-    "protocol at 38400, the boot downloader at 115200), logs every exchange to stdout and, on\n"
-    "SIGINT or SIGTERM, prints a summary, removes the link and exits 0.\n"
-    "\n"
-    "  --comdir DIR            folder for the COMN link (as VKM310_COMDIR for the loader)\n"
-    "  --port N                port number N of the link DIR/COMN (1 to 255)\n"
-    "  --boot-ms MS            silence after a reset, in ms (default 5000); longer than the\n"
-    "                          loader's 15 s wait makes the modem miss it\n"
-    "  --spc CODE              service programming code, six digits (default 000000)\n"
-    "  --seed N                seed of the line noise (default 1)\n"
-    "  --no-pacing             send replies at once instead of at the line rate\n"
-    "  --log-json FILE         also write the log to FILE as JSON lines\n"
-    "  --expect-image FILE     the summary tells whether the flash now holds FILE\n"
-    "  --help                  this text\n"
-    "\n"
-    "Faults:\n"
-    "  --silent                answer nothing at all\n"
-    "  --drip-ms MS            send one byte at a time, MS ms apart\n"
-    "  --wrong-spc             answer every SPC unlock 41 00\n"
-    "  --bad-nv LIST           NV items (hex, e.g. 6B,1CB) answered with a non-zero status\n"
-    "  --reject-blocks LIST    block writes to these blocks (index = address / 512, e.g.\n"
-    "                          3,10-12) are answered 11 01\n"
-    "  --drop-blocks LIST      block writes to these blocks are not answered\n"
-    "  --block-fault-attempts K  reject or drop only the first K attempts of each block\n"
-    "                          (default: every attempt)\n"
-    "  --corrupt-fcs N         the first N framed replies carry a wrong FCS\n"
-    "  --no-close-reply        do not answer the download's closing request\n"
-    "  --noise P               corrupt each byte sent with probability P (0 to 1)\n"
-    "  --vanish WHERE          drop off the line: at (first AT command), dm (first DM\n"
-    "                          request), download (first downloader request), block:K (after\n"
-    "                          K blocks written)\n"
-    "  --reply-fault KIND:CMD[:K]  the replies to requests whose first byte is CMD (hex) go\n"
-    "                          wrong, the next K of them (default: every one); KIND is\n"
-    "                          silent (not heard), bad-fcs, no-echo (its third byte\n"
-    "                          inverted), refused (13 and the request, or the downloader's\n"
-    "                          NAK) or cut-short (first half of the reply under a good FCS);\n"
-    "                          may be given several times\n"
-    "  --refuse-nv-writes K    refuse the next K NV writes (as --reply-fault refused:27:K)\n";
-
 namespace {
 
 bool ToNumber(const std::string& text, long long low, long long high, long long& value,
@@ -86,187 +47,287 @@ bool ToSet(const std::string& text, long long high, int base, std::set<T>& out) 
   return !out.empty();
 }
 
-}  // namespace
+// "0.25" -> 0.25; a probability, 0 to 1.
+bool ToProbability(const std::string& text, double& p) {
+  char* end = nullptr;
+  p = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && p >= 0.0 && p <= 1.0;
+}
 
-bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options,
-                  std::string& error) {
+// "at", "dm", "download" or "block:K".
+bool ToVanish(const std::string& text, Faults& f) {
+  static const std::map<std::string, VanishPoint> kPoints = {
+      {"at", VanishPoint::kAt}, {"dm", VanishPoint::kDm}, {"download", VanishPoint::kDownload}};
+  if (const auto point = kPoints.find(text); point != kPoints.end()) {
+    f.vanish = point->second;
+    return true;
+  }
+  long long blocks = 0;
+  if (text.rfind("block:", 0) != 0 || !ToNumber(text.substr(6), 0, 8192, blocks)) return false;
+  f.vanish = VanishPoint::kAfterBlock;
+  f.vanishAfterBlocks = static_cast<int>(blocks);
+  return true;
+}
+
+// "KIND:CMD[:K]", CMD in hex: "cut-short:26:2", "silent:0A".
+bool ToReplyFaultRule(const std::string& text, ReplyFaultRule& rule) {
+  static const std::map<std::string, ReplyFault> kKinds = {{"silent", ReplyFault::kSilent},
+                                                           {"bad-fcs", ReplyFault::kBadFcs},
+                                                           {"no-echo", ReplyFault::kNoEcho},
+                                                           {"refused", ReplyFault::kRefused},
+                                                           {"cut-short", ReplyFault::kCutShort}};
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const auto kind = kKinds.find(text.substr(0, colon));
+  if (kind == kKinds.end()) return false;
+  const std::string rest = text.substr(colon + 1);
+  const std::size_t second = rest.find(':');
+  long long command = 0;
+  long long times = Faults::kAlways;
+  if (!ToNumber(rest.substr(0, second), 0, 0xFF, command, 16)) return false;
+  if (second != std::string::npos && !ToNumber(rest.substr(second + 1), 1, 1'000'000, times)) {
+    return false;
+  }
+  rule = ReplyFaultRule{static_cast<std::uint8_t>(command), kind->second, static_cast<int>(times)};
+  return true;
+}
+
+// Takes a flag's value into the options; false when the value is not one the flag accepts. A
+// switch is handed an empty value.
+using Take = std::function<bool(const std::string&)>;
+
+struct Flag {
+  const char* name;
+  const char* value;  // the value's name in --help; nullptr for a switch
+  const char* text;
+  Take take;
+};
+
+constexpr std::size_t kHelpWidth = 96;   // columns of the --help text
+constexpr std::size_t kFlagColumn = 30;  // where the flags' descriptions start
+
+// `text` broken at its spaces into lines of at most `width` columns; a longer word stands alone.
+std::string Wrap(const std::string& text, std::size_t width) {
+  std::string out;
+  std::size_t column = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::size_t length = end - at;
+    if (length > 0) {
+      if (column > 0 && column + 1 + length > width) {
+        out += '\n';
+        column = 0;
+      } else if (column > 0) {
+        out += ' ';
+        ++column;
+      }
+      out.append(text, at, length);
+      column += length;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+// The usage line, the program's description, then each group of flags under its heading, the
+// descriptions wrapped beside the flags.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() { column_width(kFlagColumn); }
+
+  std::string make_usage(const CLI::App*, std::string name) const override {
+    return "Usage: " + name + " --comdir DIR --port N [options]\n";
+  }
+
+  std::string make_option_desc(const CLI::Option* option) const override {
+    return Wrap(option->get_description(), kHelpWidth - kFlagColumn);
+  }
+
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode) const override {
+    std::string out =
+        make_usage(app, name) + "\n" + Wrap(app->get_description(), kHelpWidth) + "\n";
+    for (const std::string& group : app->get_groups()) {
+      out += make_group(group, false, app->get_options([&group](const CLI::Option* option) {
+        return option->get_group() == group;
+      }));
+    }
+    return out;
+  }
+};
+
+// Every flag of the command line, bound to `options`. Each flag takes effect when it is read, in
+// the order given: a later value replaces an earlier one, lists add up and reply fault rules keep
+// the order they were given in.
+void DescribeCommandLine(CLI::App& app, ProgramOptions& options) {
   Settings& s = options.settings;
   Faults& f = s.faults;
-  using Handler = std::function<bool(const std::string&)>;
-  // Flags with a value.
-  const std::map<std::string, Handler> valued = {
-      {"--comdir",
-       [&](const std::string& v) {
-         options.comdir = v;
-         return !v.empty();
-       }},
-      {"--port",
-       [&](const std::string& v) {
-         long long n = 0;
-         if (!ToNumber(v, 1, 255, n)) return false;
-         options.port = static_cast<int>(n);
-         return true;
-       }},
-      {"--boot-ms",
-       [&](const std::string& v) {
-         long long n = 0;
-         if (!ToNumber(v, 0, 3'600'000, n)) return false;
-         s.bootUs = static_cast<std::uint64_t>(n) * 1000;
-         return true;
-       }},
-      {"--spc",
-       [&](const std::string& v) {
+  app.name("vkm310-modem-sim");
+  app.description(
+      "The virtual VKM-310 modem on a pseudo-terminal. Creates DIR/COMN as a link to the "
+      "pseudo-terminal, answers there as the modem does (AT commands at 115200 baud, the DM "
+      "protocol at 38400, the boot downloader at 115200), logs every exchange to stdout and, on "
+      "SIGINT, SIGTERM or SIGHUP, prints a summary, removes the link and exits 0.");
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.set_help_flag();  // --help only sets options.help: the caller prints Usage()
+
+  const auto number = [](auto& field, long long low, long long high, long long scale = 1) {
+    return [&field, low, high, scale](const std::string& v) {
+      long long n = 0;
+      if (!ToNumber(v, low, high, n)) return false;
+      field = static_cast<std::remove_reference_t<decltype(field)>>(n * scale);
+      return true;
+    };
+  };
+  const auto text = [](std::string& field) {
+    return [&field](const std::string& v) {
+      field = v;
+      return !v.empty();
+    };
+  };
+  const auto set = [](bool& field, bool value) {
+    return [&field, value](const std::string&) {
+      field = value;
+      return true;
+    };
+  };
+  const auto blocks = [&f](BlockFault fault) {
+    return [&f, fault](const std::string& v) {
+      f.blockFault = fault;
+      return ToSet(v, 0xFFFFFFFF, 10, f.faultyBlocks);
+    };
+  };
+
+  const std::vector<Flag> general = {
+      {"--comdir", "DIR", "folder for the COMN link (as VKM310_COMDIR for the loader)",
+       text(options.comdir)},
+      {"--port", "N", "port number N of the link DIR/COMN (1 to 255)",
+       number(options.port, 1, 255)},
+      {"--boot-ms", "MS",
+       "silence after a reset, in ms (0 to 3600000, default 5000); longer than the loader's 15 s "
+       "wait makes the modem miss it",
+       number(s.bootUs, 0, 3'600'000, 1000)},
+      {"--spc", "CODE", "service programming code, six digits (default 000000)",
+       [&s](const std::string& v) {
          if (v.size() != 6 || v.find_first_not_of("0123456789") != std::string::npos) {
            return false;
          }
          s.spc = v;
          return true;
        }},
-      {"--seed",
-       [&](const std::string& v) {
-         long long n = 0;
-         if (!ToNumber(v, 0, INT64_MAX, n)) return false;
-         s.seed = static_cast<std::uint64_t>(n);
+      {"--seed", "N", "seed of the line noise (default 1)", number(s.seed, 0, INT64_MAX)},
+      {"--no-pacing", nullptr, "send replies at once instead of at the line rate",
+       set(options.pacing, false)},
+      {"--log-json", "FILE", "also write the log to FILE as JSON lines", text(options.logJson)},
+      {"--expect-image", "FILE", "the summary tells whether the flash now holds FILE",
+       text(options.expectImage)},
+      {"--help", nullptr, "this text", set(options.help, true)},
+  };
+  const std::vector<Flag> faults = {
+      {"--silent", nullptr, "answer nothing at all", set(f.silent, true)},
+      {"--drip-ms", "MS", "send one byte at a time, MS ms apart (1 to 10000)",
+       number(f.dripGapUs, 1, 10'000, 1000)},
+      {"--wrong-spc", nullptr, "answer every SPC unlock 41 00", set(f.wrongSpcReply, true)},
+      {"--bad-nv", "LIST", "NV items (hex, e.g. 6B,1CB or 1C0-1CB) answered with a non-zero status",
+       [&f](const std::string& v) { return ToSet(v, 0xFFFF, 16, f.badNvItems); }},
+      {"--reject-blocks", "LIST",
+       "block writes to these blocks (index = address / 512, e.g. 3,10-12) are answered 11 01",
+       blocks(BlockFault::kReject)},
+      {"--drop-blocks", "LIST", "block writes to these blocks are not answered",
+       blocks(BlockFault::kSilent)},
+      {"--block-fault-attempts", "K",
+       "reject or drop only the first K attempts of each block (default: every attempt)",
+       number(f.blockFaultAttempts, 1, 1'000'000)},
+      {"--corrupt-fcs", "N", "the first N framed replies carry a wrong FCS",
+       number(f.corruptFcsReplies, 0, 1'000'000'000)},
+      {"--no-close-reply", nullptr, "do not answer the download's closing request",
+       set(f.closingUnanswered, true)},
+      {"--noise", "P", "corrupt each byte sent with probability P (0 to 1)",
+       [&f](const std::string& v) { return ToProbability(v, f.noise); }},
+      {"--vanish", "WHERE",
+       "drop off the line: at (first AT command), dm (first DM request), download (first "
+       "downloader request), block:K (after K blocks written)",
+       [&f](const std::string& v) { return ToVanish(v, f); }},
+      {"--reply-fault", "KIND:CMD[:K]",
+       "the replies to requests whose first byte is CMD (hex) go wrong, the next K of them "
+       "(default: every one); KIND is silent (not heard), bad-fcs, no-echo (its third byte "
+       "inverted), refused (13 and the request, or the downloader's NAK) or cut-short (first half "
+       "of the reply under a good FCS); may be given several times, the first unspent rule for a "
+       "command applies",
+       [&f](const std::string& v) {
+         ReplyFaultRule rule;
+         if (!ToReplyFaultRule(v, rule)) return false;
+         f.replyFaults.push_back(rule);
          return true;
        }},
-      {"--log-json",
-       [&](const std::string& v) {
-         options.logJson = v;
-         return !v.empty();
-       }},
-      {"--expect-image",
-       [&](const std::string& v) {
-         options.expectImage = v;
-         return !v.empty();
-       }},
-      {"--drip-ms",
-       [&](const std::string& v) {
-         long long n = 0;
-         if (!ToNumber(v, 1, 10'000, n)) return false;
-         f.dripGapUs = static_cast<std::uint32_t>(n * 1000);
-         return true;
-       }},
-      {"--bad-nv", [&](const std::string& v) { return ToSet(v, 0xFFFF, 16, f.badNvItems); }},
-      {"--reject-blocks",
-       [&](const std::string& v) {
-         f.blockFault = BlockFault::kReject;
-         return ToSet(v, 0xFFFFFFFF, 10, f.faultyBlocks);
-       }},
-      {"--drop-blocks",
-       [&](const std::string& v) {
-         f.blockFault = BlockFault::kSilent;
-         return ToSet(v, 0xFFFFFFFF, 10, f.faultyBlocks);
-       }},
-      {"--block-fault-attempts",
-       [&](const std::string& v) {
-         long long n = 0;
-         if (!ToNumber(v, 1, 1'000'000, n)) return false;
-         f.blockFaultAttempts = static_cast<int>(n);
-         return true;
-       }},
-      {"--corrupt-fcs",
-       [&](const std::string& v) {
-         long long n = 0;
-         if (!ToNumber(v, 0, 1'000'000'000, n)) return false;
-         f.corruptFcsReplies = static_cast<int>(n);
-         return true;
-       }},
-      {"--noise",
-       [&](const std::string& v) {
-         char* end = nullptr;
-         const double p = std::strtod(v.c_str(), &end);
-         if (v.empty() || *end != '\0' || !(p >= 0.0 && p <= 1.0)) return false;
-         f.noise = p;
-         return true;
-       }},
-      {"--vanish",
-       [&](const std::string& v) {
-         long long k = 0;
-         if (v == "at") {
-           f.vanish = VanishPoint::kAt;
-         } else if (v == "dm") {
-           f.vanish = VanishPoint::kDm;
-         } else if (v == "download") {
-           f.vanish = VanishPoint::kDownload;
-         } else if (v.rfind("block:", 0) == 0 && ToNumber(v.substr(6), 0, 8192, k)) {
-           f.vanish = VanishPoint::kAfterBlock;
-           f.vanishAfterBlocks = static_cast<int>(k);
-         } else {
-           return false;
-         }
-         return true;
-       }},
-      {"--reply-fault",
-       [&](const std::string& v) {
-         static const std::map<std::string, ReplyFault> kinds = {
-             {"silent", ReplyFault::kSilent},
-             {"bad-fcs", ReplyFault::kBadFcs},
-             {"no-echo", ReplyFault::kNoEcho},
-             {"refused", ReplyFault::kRefused},
-             {"cut-short", ReplyFault::kCutShort}};
-         const std::size_t colon = v.find(':');
-         if (colon == std::string::npos) return false;
-         const auto kind = kinds.find(v.substr(0, colon));
-         if (kind == kinds.end()) return false;
-         const std::string rest = v.substr(colon + 1);
-         const std::size_t second = rest.find(':');
-         long long command = 0;
-         long long times = Faults::kAlways;
-         if (!ToNumber(rest.substr(0, second), 0, 0xFF, command, 16)) return false;
-         if (second != std::string::npos &&
-             !ToNumber(rest.substr(second + 1), 1, 1'000'000, times)) {
-           return false;
-         }
-         f.replyFaults.push_back(ReplyFaultRule{static_cast<std::uint8_t>(command), kind->second,
-                                                static_cast<int>(times)});
-         return true;
-       }},
-      {"--refuse-nv-writes",
-       [&](const std::string& v) {
+      {"--refuse-nv-writes", "K", "refuse the next K NV writes (as --reply-fault refused:27:K)",
+       [&f](const std::string& v) {
          long long n = 0;
          if (!ToNumber(v, 1, 1'000'000, n)) return false;
          f.replyFaults.push_back(ReplyFaultRule{0x27, ReplyFault::kRefused, static_cast<int>(n)});
          return true;
        }},
   };
-  // Switches.
-  const std::map<std::string, std::function<void()>> switches = {
-      {"--help", [&] { options.help = true; }},
-      {"--no-pacing", [&] { options.pacing = false; }},
-      {"--silent", [&] { f.silent = true; }},
-      {"--wrong-spc", [&] { f.wrongSpcReply = true; }},
-      {"--no-close-reply", [&] { f.closingUnanswered = true; }},
-  };
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::string value;
-    bool inlineValue = false;
-    if (const std::size_t eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      inlineValue = true;
-    }
-    if (auto it = switches.find(name); it != switches.end() && !inlineValue) {
-      it->second();
-      continue;
-    }
-    auto it = valued.find(name);
-    if (it == valued.end()) {
-      error = "unknown option " + args[i];
-      return false;
-    }
-    if (!inlineValue) {
-      if (i + 1 >= args.size()) {
-        error = name + " needs a value";
-        return false;
+  for (const auto& [group, flags] :
+       {std::pair{"Options", &general}, std::pair{"Faults", &faults}}) {
+    for (const Flag& flag : *flags) {
+      const std::string name = flag.name;
+      CLI::Option* option = nullptr;
+      if (flag.value == nullptr) {
+        // A switch takes no value: "--silent=1" is refused, as is every value but "true".
+        option = app.add_flag_callback(
+            name, [take = flag.take] { take({}); }, flag.text);
+        option->disable_flag_override();
+      } else {
+        option = app.add_option(
+            name,
+            [name, take = flag.take](const CLI::results_t& values) {
+              if (values.size() != 1 || !take(values.front())) {
+                throw CLI::ValidationError("bad value for " + name + ": " +
+                                           (values.empty() ? "" : values.front()));
+              }
+              return true;
+            },
+            flag.text);
+        option->type_name(flag.value);
       }
-      value = args[++i];
+      // Run the flag's handler as soon as the flag is read, each time it is given.
+      option->group(group)->trigger_on_parse();
     }
-    if (!it->second(value)) {
-      error = "bad value for " + name + ": " + value;
-      return false;
+  }
+}
+
+// The arguments as CLI11 takes them, last first. "--flag=" with nothing after the '=' is
+// refused here: CLI11 would take the next argument as its value ("--log-json= --silent" would
+// log to a file named --silent) or read it as the bare switch.
+std::vector<std::string> Cli11Arguments(const std::vector<std::string>& args) {
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  for (const std::string& arg : reversed) {
+    if (arg.size() > 3 && arg.rfind("--", 0) == 0 && arg.find('=') == arg.size() - 1) {
+      throw CLI::ValidationError(arg + " has no value after the '='");
     }
+  }
+  return reversed;
+}
+
+}  // namespace
+
+std::string Usage() {
+  ProgramOptions unused;
+  CLI::App app;
+  DescribeCommandLine(app, unused);
+  return app.help();
+}
+
+bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options,
+                  std::string& error) {
+  try {
+    CLI::App app;
+    DescribeCommandLine(app, options);
+    app.parse(Cli11Arguments(args));
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
   }
   if (options.help) return true;
   if (options.comdir.empty() || options.port == 0) {

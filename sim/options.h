@@ -18,11 +18,14 @@ struct ProgramOptions {
   Settings settings;
 };
 
-// The --help text.
-extern const char kUsage[];
+// The --help text: what the program does and every flag with its value, the faults under a
+// heading of their own.
+std::string Usage();
 
 // False with `error` set when the arguments are not understood. Without --help, --comdir and
-// --port are required.
+// --port are required. The flags take effect in the order given: a flag given twice keeps its
+// last value, --bad-nv and the block lists add up, and reply fault rules keep their order. Never
+// throws and never ends the process.
 bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options,
                   std::string& error);
 

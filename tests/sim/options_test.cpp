@@ -1,7 +1,10 @@
 // The command line of vkm310-modem-sim: every flag reaches its setting and is documented.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "sim/options.h"
 
@@ -27,8 +30,47 @@ TEST_P(OptionsTest, FlagIsTakenAndDocumented) {
   std::string error;
   ASSERT_TRUE(sim::ParseOptions(args, options, error)) << error;
   EXPECT_TRUE(c.took(options));
-  EXPECT_NE(std::string(sim::kUsage).find(std::string("  ") + c.flag + " "), std::string::npos)
+  EXPECT_NE(sim::Usage().find(std::string("  ") + c.flag + " "), std::string::npos)
       << c.flag << " is not in --help";
+}
+
+// The manual page, from the source tree this test is built from.
+std::string ManualPage() {
+  const auto path =
+      std::filesystem::path(__FILE__).parent_path() / "../../docs/man/vkm310-modem-sim.1";
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A flag as roff writes it, every '-' a minus sign: "\-\-no\-pacing".
+std::string Roff(const std::string& flag) {
+  std::string out;
+  for (char ch : flag) out += ch == '-' ? std::string("\\-") : std::string(1, ch);
+  return out;
+}
+
+// The manual page gives the flag a paragraph of its own, among the options or among the faults
+// as --help groups it.
+TEST_P(OptionsTest, ManualPageDocumentsFlagUnderItsHeading) {
+  const std::string flag = GetParam().flag;
+  const std::string usage = sim::Usage();
+  const std::size_t faults = usage.find("\nFaults:\n");
+  ASSERT_NE(faults, std::string::npos);
+  const bool isFault = usage.find("  " + flag + " ") > faults;
+
+  const std::string page = ManualPage();
+  ASSERT_FALSE(page.empty()) << "docs/man/vkm310-modem-sim.1 not found";
+  const std::size_t start = page.find(isFault ? "\n.SH FAULTS\n" : "\n.SH OPTIONS\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = page.substr(start, page.find("\n.SH ", start + 1) - start);
+  const std::string roff = Roff(flag);
+  bool found = false;
+  for (const char* font : {"\n.TP\n.B ", "\n.TP\n.BI "}) {
+    for (const char* after : {" ", "\n"}) {
+      found |= section.find(font + roff + after) != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(found) << flag << " has no paragraph under " << (isFault ? "FAULTS" : "OPTIONS");
 }
 
 using O = const sim::ProgramOptions&;
@@ -112,6 +154,64 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Command lines whose flags work together, or whose values take a form worth holding to.
+struct FormCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<bool(const sim::ProgramOptions&)> took;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OptionFormsTest : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(OptionFormsTest, Taken) {
+  sim::ProgramOptions options;
+  std::string error;
+  ASSERT_TRUE(sim::ParseOptions(GetParam().args, options, error)) << error;
+  EXPECT_TRUE(GetParam().took(options));
+}
+
+// A refused NV write and a silent one, for request 27 (NV write): the first rule given strikes
+// first, whichever flag gave it.
+bool RulesFor27(O o, sim::ReplyFault first, int firstTimes, sim::ReplyFault second) {
+  const auto& r = o.settings.faults.replyFaults;
+  return r.size() == 2 && r[0].command == 0x27 && r[0].fault == first && r[0].times == firstTimes &&
+         r[1].command == 0x27 && r[1].fault == second;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, OptionFormsTest,
+    ::testing::Values(
+        FormCase{"HelpAlone", {"--help"}, [](O o) { return o.help; }},
+        FormCase{"PortWithLeadingZeroIsDecimal",
+                 {"--comdir", "d", "--port", "010"},
+                 [](O o) { return o.port == 10; }},
+        FormCase{"EqualsSignInValue",
+                 {"--comdir=a=b", "--port", "3"},
+                 [](O o) { return o.comdir == "a=b"; }},
+        FormCase{"NvListsAddUp",
+                 {"--comdir", "d", "--port", "3", "--bad-nv", "6B", "--bad-nv=1C0-1C2"},
+                 [](O o) {
+                   return o.settings.faults.badNvItems ==
+                          std::set<std::uint16_t>{0x6B, 0x1C0, 0x1C1, 0x1C2};
+                 }},
+        FormCase{"RefusedNvWritesBeforeSilentRule",
+                 {"--comdir", "d", "--port", "3", "--refuse-nv-writes", "2", "--reply-fault",
+                  "silent:27"},
+                 [](O o) {
+                   return RulesFor27(o, sim::ReplyFault::kRefused, 2, sim::ReplyFault::kSilent);
+                 }},
+        FormCase{"SilentRuleBeforeRefusedNvWrites",
+                 {"--comdir", "d", "--port", "3", "--reply-fault", "silent:27:1",
+                  "--refuse-nv-writes", "2"},
+                 [](O o) {
+                   return RulesFor27(o, sim::ReplyFault::kSilent, 1, sim::ReplyFault::kRefused);
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct BadArgsCase {
   const char* name;
   std::vector<std::string> args;
@@ -144,7 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgsCase{"UnknownReplyFault",
                     {"--comdir", "d", "--port", "1", "--reply-fault", "garbled:26"}},
         BadArgsCase{"ReplyFaultCommandNotHex",
-                    {"--comdir", "d", "--port", "1", "--reply-fault", "silent:1G"}}),
+                    {"--comdir", "d", "--port", "1", "--reply-fault", "silent:1G"}},
+        BadArgsCase{"ReplyFaultZeroTimes",
+                    {"--comdir", "d", "--port", "1", "--reply-fault", "silent:26:0"}},
+        BadArgsCase{"PortNotDecimal", {"--comdir", "d", "--port", "0x10"}},
+        BadArgsCase{"SeedNegative", {"--comdir", "d", "--port", "1", "--seed", "-1"}},
+        BadArgsCase{"NvItemAboveFFFF", {"--comdir", "d", "--port", "1", "--bad-nv", "10000"}},
+        BadArgsCase{"BlockSpanTooWide",
+                    {"--comdir", "d", "--port", "1", "--reject-blocks", "0-8193"}},
+        BadArgsCase{"SwitchGivenValue", {"--comdir", "d", "--port", "1", "--no-pacing=false"}},
+        BadArgsCase{"EmptyValueTakesNotTheNext",
+                    {"--comdir", "d", "--port", "1", "--log-json=", "--silent"}},
+        BadArgsCase{"StrayArgument", {"--comdir", "d", "--port", "1", "extra"}},
+        BadArgsCase{"HelpWithUnknownFlag", {"--help", "--fast"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
