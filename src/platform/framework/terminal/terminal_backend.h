@@ -1,0 +1,109 @@
+// The terminal front-end: the dialogs drawn as text on a terminal (or written as lines to a
+// file or pipe), for a technician on a headless machine, over SSH, or a script.
+//
+// A button is pressed by typing the first letter of its text and Enter ("a" Accept, "d"
+// Download; "o" for the caption's OK button); a line holding ESC, Ctrl-C or the end of the
+// input is Cancel. While a handler runs no key is taken (each gets a one-line note), Ctrl-C is
+// noted and ignored, and the end of the input waits until the handler has returned. Input that
+// is no terminal (a script) is read only while the dialog waits for its user, so a script can
+// type ahead. A lost terminal (SIGHUP, a failed read or write) never stops a running handler;
+// the dialog's last status then goes to the system log.
+//
+// Threads: the caller of DoModal is the user-interface thread; it runs the modal loop, a poll()
+// on the input, a self-pipe of Ctrl-C and SIGHUP, an eventfd that PostToUiThread rings, with
+// the time-out to the next timer. The handlers run on the handler thread.
+//
+// In the program's main(), after platform::Install(&machine):
+//   framework::terminal::TerminalBackend terminal;  // standard input and output
+//   terminal.RouteBeeps(machine);                   // beeps ring the terminal's bell
+//   return framework::Run(terminal);
+#pragma once
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/framework/terminal/input_lines.h"
+#include "platform/framework/terminal/interrupt_signals.h"
+#include "platform/framework/terminal/terminal_screen.h"
+#include "platform/framework/window_backend.h"
+
+namespace platform::linux_backend {
+class LinuxBackend;
+}
+
+namespace framework::terminal {
+
+class TerminalDialogView;
+
+// Receives the summary of a dialog that ends after the terminal was lost.
+using LostTerminalLog = std::function<void(const std::string& text)>;
+
+// Writes `text` to the system log under the ident "vkm310-loader".
+void WriteLostTerminalLog(const std::string& text);
+
+class TerminalBackend : public WindowBackend {
+ public:
+  // Construct it on the thread that runs the dialogs. `input` and `output` stay the caller's
+  // (they are not closed); while the backend lives, a terminal on `input` does not echo (the
+  // panel is redrawn in place), Ctrl-C and SIGHUP are caught and SIGPIPE is ignored.
+  explicit TerminalBackend(int input = STDIN_FILENO, int output = STDOUT_FILENO,
+                           LostTerminalLog lostLog = WriteLostTerminalLog);
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // When `machine` is the Linux backend, its beeps ring the terminal's bell (on the
+  // user-interface thread; nothing when the output is no terminal) until this backend is
+  // destroyed. Returns whether it was.
+  bool RouteBeeps(platform::Backend& machine);
+
+  // WindowBackend
+  std::unique_ptr<DialogView> CreateView(const DialogTemplate& dialog,
+                                         DialogEvents& events) override;
+  bool HandlersOnWorker() const override { return true; }
+  void PostToUiThread(std::function<void()> call) override;
+
+  // --- For the views ---------------------------------------------------------------------------
+  void RunModal(TerminalDialogView& view);
+  TerminalScreen& Screen() { return m_screen; }
+  // The terminal has gone: hung up, or its input or output failed.
+  bool TerminalLost() const;
+  // The view goes: when the terminal was lost, its summary goes to the lost-terminal log.
+  void Forget(TerminalDialogView& view);
+
+ private:
+  void RunPosted();
+  void TakeSignals(TerminalDialogView& view);
+  void TakeInput(TerminalDialogView& view);
+  void FireTimers();
+  void Wait(TerminalDialogView& view);
+  void ShowPanelOf(TerminalDialogView* view);
+
+  int m_input;
+  bool m_inputIsTerminal;
+  bool m_echoTurnedOff = false;
+  termios m_savedTerminal{};
+  InputLines m_lines;
+  TerminalScreen m_screen;
+  InterruptSignals m_signals;
+  LostTerminalLog m_lostLog;
+  int m_wake = -1;  // eventfd rung by PostToUiThread
+  std::mutex m_postedMutex;
+  std::deque<std::function<void()>> m_posted;
+  bool m_hungUp = false;
+  std::vector<TerminalDialogView*> m_views;    // every view that exists
+  std::vector<TerminalDialogView*> m_running;  // views whose modal loop runs, innermost last
+  platform::linux_backend::LinuxBackend* m_beepingMachine = nullptr;
+
+  friend class TerminalDialogView;
+};
+
+}  // namespace framework::terminal

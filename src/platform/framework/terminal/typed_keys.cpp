@@ -1,0 +1,93 @@
+#include "platform/framework/terminal/typed_keys.h"
+
+#include <cctype>
+
+#include "platform/framework/terminal/terminal_text.h"
+
+namespace framework::terminal {
+
+namespace {
+
+constexpr char kEscape = '\x1b';
+
+// The button's text as the user types it: without mnemonic markers or leading blanks, in lower
+// case (letters beyond ASCII stay as they are and match only themselves).
+std::string Typeable(const std::wstring& text) {
+  std::string typeable;
+  for (wchar_t c : text) {
+    if (c == L'&' || (c == L' ' && typeable.empty())) continue;
+    typeable += c < 0x80 ? static_cast<char>(std::tolower(static_cast<int>(c))) : '\x7f';
+  }
+  return typeable;
+}
+
+std::string Trimmed(const std::string& line) {
+  std::size_t begin = 0;
+  std::size_t end = line.size();
+  while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+  while (end > begin && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  std::string trimmed;
+  for (std::size_t i = begin; i < end; ++i) {
+    trimmed += static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+  }
+  return trimmed;
+}
+
+bool IsButton(const ControlTemplate& control) {
+  return (control.kind == ControlKind::PushButton || control.kind == ControlKind::DefPushButton) &&
+         (control.style & WS_VISIBLE) != 0;
+}
+
+std::string Shown(const std::wstring& text) {
+  std::wstring shown;
+  for (wchar_t c : text) {
+    if (c != L'&') shown += c;
+  }
+  return TerminalText(shown);
+}
+
+}  // namespace
+
+TypedKey ReadTypedKey(const std::string& line, const DialogTemplate& dialog,
+                      const std::vector<ControlState>& states) {
+  TypedKey key;
+  if (line.find(kEscape) != std::string::npos) {
+    key.kind = TypedKey::Kind::Escape;
+    key.command = IDCANCEL;
+    return key;
+  }
+  const std::string typed = Trimmed(line);
+  if (typed.empty()) return key;
+
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    const ControlTemplate& control = dialog.controls[i];
+    if (!IsButton(control)) continue;
+    if (Typeable(states[i].text).compare(0, typed.size(), typed) != 0) continue;
+    key.kind = TypedKey::Kind::Button;
+    key.command = control.id;
+    key.control = static_cast<int>(i);
+    key.name = Shown(states[i].text);
+    return key;
+  }
+  if (CloseCommand(dialog) == IDOK && std::string("ok").compare(0, typed.size(), typed) == 0) {
+    key.kind = TypedKey::Kind::Button;
+    key.command = IDOK;
+    key.name = "OK";
+    return key;
+  }
+  key.kind = TypedKey::Kind::Unknown;
+  key.name = TerminalText(std::wstring(typed.begin(), typed.end()));
+  return key;
+}
+
+std::string KeyList(const DialogTemplate& dialog, const std::vector<ControlState>& states) {
+  std::string list;
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    if (!IsButton(dialog.controls[i])) continue;
+    list += std::string(1, ButtonKey(states[i].text)) + " " + Shown(states[i].text) + ", ";
+  }
+  if (CloseCommand(dialog) == IDOK) list += "o OK, ";
+  return list + "Esc Cancel";
+}
+
+}  // namespace framework::terminal

@@ -1,0 +1,670 @@
+// The terminal front-end: dialogs drawn as text from their templates, the keys that press their
+// buttons, what a log and a terminal receive while a handler runs on the handler thread, and
+// Ctrl-C, the end of the input and a lost terminal around a running handler.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/framework/framework.h"
+#include "platform/framework/terminal/terminal_backend.h"
+#include "platform/framework/ui_thread.h"
+#include "platform/linux/linux_backend.h"
+#include "platform/services.h"
+#include "terminal_peer.h"
+
+namespace {
+
+using framework::ControlKind;
+using framework::DialogTemplate;
+using PeerKind = TerminalPeer::Kind;
+
+constexpr UINT kNoticeDialog = 310;
+constexpr UINT kPanelDialog = 311;
+constexpr UINT kWorkDialog = 312;
+constexpr UINT kNoticeBitmap = 133;
+constexpr int kBar = 1000;
+constexpr int kWork = 1009;
+constexpr int kBarLabel = 1017;
+constexpr int kStatusLabel = 1018;
+constexpr int kFooter = 1023;
+constexpr int kFrom = 1031;
+constexpr int kTo = 1032;
+constexpr int kStatus = 1033;
+// The marks from left to right (the template lists them in another order).
+constexpr int kMarks[] = {1019, 1020, 1021, 1025, 1026, 1027, 1022};
+constexpr int kWorkDone = 7;  // what a handler ends its dialog with
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+// The disclaimer's shape: a notice picture in a group box, Accept and Cancel.
+DialogTemplate NoticeTemplate() {
+  DialogTemplate dialog;
+  dialog.id = kNoticeDialog;
+  dialog.caption = L"Notice !!";
+  dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  dialog.cx = 139;
+  dialog.cy = 134;
+  dialog.controls = {
+      {IDOK, ControlKind::PushButton, L"Accept", 13, 98, 50, 14, kChild | WS_TABSTOP, 0},
+      {IDCANCEL, ControlKind::DefPushButton, L"Cancel", 73, 98, 50, 14, kChild | WS_TABSTOP, 0},
+      {IDC_STATIC, ControlKind::Picture, L"", 9, 25, 119, 27, kChild | SS_BITMAP, kNoticeBitmap},
+      {IDC_STATIC, ControlKind::GroupBox, L"License", 5, 12, 126, 48, kChild, 0},
+  };
+  return dialog;
+}
+
+// The main dialog's shape: versions in a group, a button beside them, a labelled status line
+// and progress bar, a row of marks in a group, a footer aligned right, a caption OK button.
+DialogTemplate PanelTemplate(bool workEnabled) {
+  const DWORD mark = kChild | WS_BORDER | ES_READONLY | ES_CENTER;
+  DialogTemplate dialog;
+  dialog.id = kPanelDialog;
+  dialog.caption = L"Panel";
+  dialog.style = WS_POPUP | WS_CAPTION;
+  dialog.exStyle = WS_EX_CAPTIONOKBTN;
+  dialog.cx = 139;
+  dialog.cy = 162;
+  dialog.controls = {
+      {kBar, ControlKind::ProgressBar, L"", 7, 84, 124, 8, kChild | WS_BORDER, 0},
+      {kWork, ControlKind::PushButton, L"Download", 75, 11, 55, 31,
+       kChild | WS_TABSTOP | (workEnabled ? 0u : WS_DISABLED), 0},
+      {kFooter, ControlKind::StaticText, L"footer, right", 7, 144, 125, 8, kChild | SS_RIGHT, 0},
+      {kBarLabel, ControlKind::StaticText, L"Progress", 8, 75, 37, 8, kChild, 0},
+      {kStatusLabel, ControlKind::StaticText, L"Status", 8, 47, 35, 8, kChild, 0},
+      {kMarks[0], ControlKind::Edit, L"", 13, 108, 9, 10, mark, 0},
+      {kMarks[1], ControlKind::Edit, L"", 30, 108, 9, 10, mark, 0},
+      {kMarks[2], ControlKind::Edit, L"", 47, 108, 9, 10, mark, 0},
+      {kMarks[6], ControlKind::Edit, L"", 115, 108, 9, 10, mark, 0},
+      {kMarks[3], ControlKind::Edit, L"", 64, 108, 9, 10, mark, 0},
+      {kMarks[4], ControlKind::Edit, L"", 81, 108, 9, 10, mark, 0},
+      {kMarks[5], ControlKind::Edit, L"", 98, 108, 9, 10, mark, 0},
+      {IDC_STATIC, ControlKind::GroupBox, L"Step", 7, 98, 125, 25, kChild, 0},
+      {kStatus, ControlKind::Edit, L"", 8, 56, 123, 12, kChild | WS_BORDER | ES_READONLY, 0},
+      {kFrom, ControlKind::Edit, L"", 13, 18, 51, 10, kChild | ES_READONLY, 0},
+      {kTo, ControlKind::Edit, L"", 13, 27, 51, 10, kChild | ES_READONLY, 0},
+      {IDC_STATIC, ControlKind::GroupBox, L"Versions", 7, 7, 63, 35, kChild, 0},
+  };
+  return dialog;
+}
+
+// A button, a status line and a bar, nothing else.
+DialogTemplate WorkTemplate() {
+  DialogTemplate dialog;
+  dialog.id = kWorkDialog;
+  dialog.caption = L"Work";
+  dialog.style = WS_POPUP | WS_CAPTION;
+  dialog.cx = 139;
+  dialog.cy = 60;
+  dialog.controls = {
+      {kWork, ControlKind::PushButton, L"Work", 8, 8, 50, 14, kChild, 0},
+      {kStatus, ControlKind::Edit, L"", 8, 26, 123, 12, kChild | WS_BORDER | ES_READONLY, 0},
+      {kBar, ControlKind::ProgressBar, L"", 8, 42, 123, 8, kChild | WS_BORDER, 0},
+  };
+  return dialog;
+}
+
+// A dialog whose texts, button handler (on the handler thread), start and timer a test gives.
+class ScriptDlg : public CDialog {
+ public:
+  explicit ScriptDlg(UINT id) : CDialog(id) {}
+
+  std::map<int, CString> texts;  // exchanged with the controls of these ids
+  bool hasBar = false;
+  std::function<void(ScriptDlg&)> init;  // at the end of OnInitDialog
+  std::function<void(ScriptDlg&)> work;  // the button kWork, on the handler thread
+  std::function<void(ScriptDlg&, UINT_PTR)> tick;
+  std::atomic<int> works{0};
+  std::atomic<int> cancels{0};
+  std::atomic<bool> workFinished{false};
+
+  void DoDataExchange(CDataExchange* pDX) override {
+    for (auto& [id, text] : texts) DDX_Text(pDX, id, text);
+    if (hasBar) DDX_Control(pDX, kBar, g_ctlProgress);
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    if (init) init(*this);
+    return TRUE;
+  }
+  void OnCancel() override {
+    ++cancels;
+    CDialog::OnCancel();
+  }
+  void OnWork() {
+    ++works;
+    if (work) work(*this);
+    workFinished = true;
+  }
+  void OnTimer(UINT_PTR nIDEvent) {
+    if (tick) tick(*this, nIDEvent);
+  }
+  // Sets the status line and refreshes the dialog.
+  void Status(const std::wstring& text) {
+    texts[kStatus] = text;
+    UpdateData(FALSE);
+  }
+
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ScriptDlg, CDialog)
+ON_BN_CLICKED(kWork, &ScriptDlg::OnWork)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+// The output without what only moves the cursor or clears: escape sequences and carriage
+// returns.
+std::string Plain(const std::string& written) {
+  std::string plain;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i] == '\r') continue;
+    if (written[i] == '\x1b' && i + 1 < written.size() && written[i + 1] == '[') {
+      i += 2;
+      while (i < written.size() && !std::isalpha(static_cast<unsigned char>(written[i]))) ++i;
+      continue;
+    }
+    plain += written[i];
+  }
+  return plain;
+}
+
+std::vector<std::string> Lines(const std::string& written) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : Plain(written)) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
+  for (const std::string& line : lines) {
+    if (line == wanted) return true;
+  }
+  return false;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_machine = new platform::linux_backend::LinuxBackend();
+    platform::Install(s_machine);
+  }
+  static void TearDownTestSuite() {
+    platform::Install(nullptr);
+    delete s_machine;
+  }
+
+  TerminalTest() {
+    framework::ClearResources();
+    framework::RegisterDialogTemplate(NoticeTemplate());
+    framework::RegisterDialogTemplate(WorkTemplate());
+    framework::RegisterBitmap(
+        kNoticeBitmap, {208, 54, {}, {L"1. First notice.", L"   carried on.", L"2. Second."}});
+  }
+  ~TerminalTest() override { framework::ClearResources(); }
+
+  static std::unique_ptr<TerminalPeer> Peer(PeerKind kind) {
+    auto peer = TerminalPeer::Open(kind);
+    EXPECT_NE(peer, nullptr);
+    return peer;
+  }
+
+  // Runs `dialog` on the terminal backend over `peer` (its beeps routed there too) and returns
+  // what DoModal returns.
+  int Run(CDialog& dialog, TerminalPeer& peer, bool workEnabled = true) {
+    framework::RegisterDialogTemplate(PanelTemplate(workEnabled));
+    framework::terminal::TerminalBackend terminal(
+        peer.Input(), peer.Output(), [this](const std::string& text) { lostLog.push_back(text); });
+    EXPECT_TRUE(terminal.RouteBeeps(*s_machine));
+    framework::ScopedWindowBackend installed(terminal);
+    return dialog.DoModal();
+  }
+
+  std::vector<std::string> lostLog;
+  static platform::linux_backend::LinuxBackend* s_machine;
+};
+
+platform::linux_backend::LinuxBackend* TerminalTest::s_machine = nullptr;
+
+// --- Drawing -----------------------------------------------------------------------------------
+
+TEST_F(TerminalTest, DrawsTheNoticeDialogWithItsPictureLinesAndButtons) {
+  auto peer = Peer(PeerKind::Pipes);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("c\n");
+  ScriptDlg dialog(kNoticeDialog);
+  EXPECT_EQ(Run(dialog, *peer), IDCANCEL);
+  EXPECT_EQ(Lines(peer->Finish()), (std::vector<std::string>{
+                                       "== Notice !! ==",
+                                       "-- License --",
+                                       "  1. First notice.",
+                                       "     carried on.",
+                                       "  2. Second.",
+                                       "[a] Accept  [c] Cancel",
+                                       "(a key's letter and Enter; Esc: Cancel)",
+                                       "> Cancel",
+                                   }));
+}
+
+TEST_F(TerminalTest, DrawsThePanelDialogWithLabelsMarksInARowAndTheButtonsState) {
+  auto peer = Peer(PeerKind::Pipes);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("o\n");
+  ScriptDlg dialog(kPanelDialog);
+  dialog.texts = {{kFrom, L"From: 1.0"}, {kTo, L"To: 2.0"}, {kStatus, L"Ready"}};
+  const wchar_t* marks[] = {L"A", L"B", L"C", L"D", L"E", L"F", L""};
+  for (int i = 0; i < 7; ++i) dialog.texts[kMarks[i]] = marks[i];
+  EXPECT_EQ(Run(dialog, *peer, /*workEnabled=*/false), IDOK);
+
+  const std::string footer = "footer, right";
+  EXPECT_EQ(Lines(peer->Finish()),
+            (std::vector<std::string>{
+                "Ready  [ABCDEF.]",  // the first refresh, before the dialog shows
+                "== Panel ==  [o] OK",
+                "-- Versions --",
+                "  From: 1.0",
+                "  To: 2.0",
+                "(d) Download disabled",
+                "Status: Ready",
+                "Progress: [....................]   0%",
+                "-- Step --",
+                "  [A] [B] [C] [D] [E] [F] [ ]",
+                std::string(40 - footer.size(), ' ') + footer,
+                "(a key's letter and Enter; Esc: Cancel)",
+                "> OK",
+            }));
+}
+
+// A refresh prints the status line as it is (its control characters made harmless), on a line
+// of its own: after the panel is cleared on a terminal, alone on its line in a log.
+struct RefreshCase {
+  const char* name;
+  PeerKind kind;
+  const char* before;  // what comes just before a status line
+  const char* after;
+};
+
+void PrintTo(const RefreshCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalRefreshTest : public TerminalTest,
+                            public ::testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(TerminalRefreshTest, PrintsTheStatusVerbatimOnALineOfItsOwn) {
+  const RefreshCase& c = GetParam();
+  auto peer = Peer(c.kind);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("w\n");
+  ScriptDlg dialog(kWorkDialog);
+  dialog.work = [](ScriptDlg& d) {
+    d.Status(L"Step 2 of 7: 50% done ...");
+    d.GetDlgItem(kWork)->EnableWindow(FALSE);
+    d.Status(L"modem said \x1b[2J\a");
+    d.EndDialog(kWorkDone);
+  };
+  EXPECT_EQ(Run(dialog, *peer), kWorkDone);
+
+  const std::string written = peer->Finish();
+  const std::string line = std::string(c.before) + "Step 2 of 7: 50% done ..." + c.after;
+  EXPECT_NE(written.find(line), std::string::npos) << written;
+  EXPECT_NE(written.find(std::string(c.before) + "modem said ?[2J?" + c.after), std::string::npos)
+      << written;
+  EXPECT_EQ(written.find("\x1b[2J"), std::string::npos);
+  EXPECT_TRUE(HasLine(Lines(written), "(w) Work disabled")) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TerminalRefreshTest,
+                         ::testing::Values(RefreshCase{"Log", PeerKind::Pipes, "\n", "\n"},
+                                           RefreshCase{"Terminal", PeerKind::Terminal, "\r\x1b[J",
+                                                       "\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Keys --------------------------------------------------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  UINT dialog;
+  bool workEnabled;
+  const char* typed;  // then the input ends
+  int result;
+  int works;
+  const char* said;  // a line the terminal shows
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalKeyTest : public TerminalTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(TerminalKeyTest, TypedLineBecomesACommandOrANote) {
+  const KeyCase& c = GetParam();
+  auto peer = Peer(PeerKind::Pipes);
+  ASSERT_NE(peer, nullptr);
+  peer->Type(c.typed);
+  peer->EndInput();
+  ScriptDlg dialog(c.dialog);
+  EXPECT_EQ(Run(dialog, *peer, c.workEnabled), c.result);
+  EXPECT_EQ(dialog.works, c.works);
+  const std::string written = peer->Finish();
+  EXPECT_TRUE(HasLine(Lines(written), c.said)) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TerminalKeyTest,
+    ::testing::Values(
+        KeyCase{"Accept", kNoticeDialog, true, "a\n", IDOK, 0, "> Accept"},
+        KeyCase{"AcceptSpelledOut", kNoticeDialog, true, "  ACCEPT \n", IDOK, 0, "> Accept"},
+        KeyCase{"Cancel", kNoticeDialog, true, "c\n", IDCANCEL, 0, "> Cancel"},
+        KeyCase{"Escape", kNoticeDialog, true, "\x1b\n", IDCANCEL, 0, "> Cancel (Esc)"},
+        KeyCase{"EndOfInput", kNoticeDialog, true, "", IDCANCEL, 0, "> Cancel (end of input)"},
+        KeyCase{"CaptionOk", kPanelDialog, true, "o\n", IDOK, 0, "> OK"},
+        KeyCase{"NoCaptionOk", kNoticeDialog, true, "o\n", IDCANCEL, 0,
+                "No key \"o\" here; keys: a Accept, c Cancel, Esc Cancel."},
+        KeyCase{"UnknownLetter", kPanelDialog, true, "x\n", IDCANCEL, 0,
+                "No key \"x\" here; keys: d Download, o OK, Esc Cancel."},
+        KeyCase{"Download", kPanelDialog, true, "d\n", IDCANCEL, 1, "> Download"},
+        KeyCase{"DownloadDisabled", kPanelDialog, false, "d\n", IDCANCEL, 0,
+                "Download is disabled now."},
+        // A script types ahead: its next line waits until the handler has returned.
+        KeyCase{"TypedAhead", kPanelDialog, true, "d\nd\n", IDCANCEL, 2, "> Download"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalTest, KeysTypedWhileAHandlerRunsAreNotedAndNotTaken) {
+  auto peer = Peer(PeerKind::Terminal);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("d\n");
+  ScriptDlg dialog(kPanelDialog);
+  bool downloadNoted = false;
+  bool escapeNoted = false;
+  dialog.work = [&](ScriptDlg& d) {
+    peer->Type("d\n");
+    downloadNoted = peer->WaitFor("Busy: the running operation must finish first; Download");
+    peer->Type("\x1b\n");
+    escapeNoted = peer->WaitFor("Busy: the running operation must finish first; Cancel (Esc)");
+    d.EndDialog(kWorkDone);
+  };
+  EXPECT_EQ(Run(dialog, *peer), kWorkDone);
+  EXPECT_TRUE(downloadNoted);
+  EXPECT_TRUE(escapeNoted);
+  EXPECT_EQ(dialog.works, 1);
+  EXPECT_EQ(dialog.cancels, 0);
+}
+
+// --- Progress on a log and on a terminal -------------------------------------------------------
+
+std::vector<std::string> ProgressLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> progress;
+  for (const std::string& line : lines) {
+    if (line.rfind("Progress ", 0) == 0) progress.push_back(line);
+  }
+  return progress;
+}
+
+TEST_F(TerminalTest, LogGetsTheProgressEveryFivePoints) {
+  auto peer = Peer(PeerKind::Pipes);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("w\n");
+  ScriptDlg dialog(kWorkDialog);
+  dialog.hasBar = true;
+  dialog.work = [](ScriptDlg& d) {
+    for (int position = 0; position <= 100; ++position) g_ctlProgress.SetPos(position);
+    d.EndDialog(kWorkDone);
+  };
+  EXPECT_EQ(Run(dialog, *peer), kWorkDone);
+  const std::vector<std::string> progress = ProgressLines(Lines(peer->Finish()));
+  EXPECT_GE(progress.size(), 20u);
+  EXPECT_LE(progress.size(), 21u);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), "Progress 5%");
+  EXPECT_EQ(progress.back(), "Progress 100%");
+}
+
+// An update's worth: some 2300 positions (a long download, three waits that go back to 0) and 60
+// refreshes make a few hundred lines at most.
+TEST_F(TerminalTest, LogOfAWholeUpdateStaysShort) {
+  auto peer = Peer(PeerKind::Pipes);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("w\n");
+  ScriptDlg dialog(kWorkDialog);
+  dialog.hasBar = true;
+  dialog.work = [](ScriptDlg& d) {
+    int refreshes = 0;
+    const auto refresh = [&] { d.Status(L"Step " + std::to_wstring(++refreshes)); };
+    for (int wait = 0; wait < 3; ++wait) {
+      for (int step = 1; step <= 30; ++step) g_ctlProgress.SetPos(100 * step / 30);
+      g_ctlProgress.SetPos(0);
+      for (int i = 0; i < 10; ++i) refresh();
+    }
+    for (int block = 0; block <= 2200; ++block) {
+      g_ctlProgress.SetPos(block * 100 / 2200);
+      if (block % 73 == 0) refresh();
+    }
+    d.EndDialog(kWorkDone);
+  };
+  EXPECT_EQ(Run(dialog, *peer), kWorkDone);
+  const std::vector<std::string> lines = Lines(peer->Finish());
+  EXPECT_TRUE(HasLine(lines, "Step 61"));
+  EXPECT_LE(lines.size(), 300u);
+}
+
+struct ScreenCase {
+  const char* name;
+  PeerKind kind;
+  bool terminal;  // escape sequences and the bell expected
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalScreenTest : public TerminalTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(TerminalScreenTest, TerminalRedrawsThePanelInPlaceAndRingsTheBell) {
+  const ScreenCase& c = GetParam();
+  auto peer = Peer(c.kind);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("w\n");
+  ScriptDlg dialog(kWorkDialog);
+  dialog.hasBar = true;
+  dialog.work = [](ScriptDlg& d) {
+    d.Status(L"half way");
+    g_ctlProgress.SetPos(50);
+    MessageBeep(MB_OK);
+    d.EndDialog(kWorkDone);
+  };
+  EXPECT_EQ(Run(dialog, *peer), kWorkDone);
+  const std::string written = peer->Finish();
+
+  EXPECT_EQ(written.find('\a') != std::string::npos, c.terminal) << written;
+  if (!c.terminal) {
+    EXPECT_EQ(written.find('\x1b'), std::string::npos) << written;
+    EXPECT_TRUE(HasLine(Lines(written), "Progress 50%")) << written;
+    return;
+  }
+  // The panel drawn first has so many lines; the cursor goes up over exactly those to redraw.
+  const std::size_t firstRedraw = written.find("\x1b[");
+  ASSERT_NE(firstRedraw, std::string::npos) << written;
+  std::size_t panelLines = 0;
+  for (std::size_t at = written.find("\r\n"); at < firstRedraw; at = written.find("\r\n", at + 2))
+    ++panelLines;
+  const std::string overThePanel = "\x1b[" + std::to_string(panelLines) + "A\r\x1b[J";
+  EXPECT_EQ(written.compare(firstRedraw, overThePanel.size(), overThePanel), 0)
+      << ::testing::PrintToString(written);
+  EXPECT_NE(written.find("[##########..........]  50%"), std::string::npos) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TerminalScreenTest,
+                         ::testing::Values(ScreenCase{"Log", PeerKind::Pipes, false},
+                                           ScreenCase{"Terminal", PeerKind::Terminal, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Ctrl-C, the end of the input, a lost terminal ---------------------------------------------
+
+TEST_F(TerminalTest, CtrlCIsIgnoredWhileAHandlerRunsAndCancelsAfterIt) {
+  auto peer = Peer(PeerKind::Pipes);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("d\n");
+  ScriptDlg dialog(kPanelDialog);
+  bool noted = false;
+  std::thread afterHandler;
+  dialog.work = [&](ScriptDlg&) {
+    raise(SIGINT);
+    noted = peer->WaitFor("Ctrl-C ignored: the running operation must finish first.");
+    // Once this handler has returned, Ctrl-C again.
+    afterHandler = std::thread([] {
+      for (int i = 0; i < 10'000 && framework::HandlerRunning(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      raise(SIGINT);
+    });
+  };
+  EXPECT_EQ(Run(dialog, *peer), IDCANCEL);
+  if (afterHandler.joinable()) afterHandler.join();
+  EXPECT_TRUE(noted);
+  EXPECT_TRUE(dialog.workFinished);
+  EXPECT_EQ(dialog.cancels, 1);
+  EXPECT_TRUE(HasLine(Lines(peer->Finish()), "> Cancel (Ctrl-C)"));
+}
+
+struct EndCase {
+  const char* name;
+  PeerKind kind;
+  const char* noted;     // what the terminal says while the handler still runs ("": nothing)
+  const char* finished;  // the handler's last refresh as it shows
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalEndTest : public TerminalTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TerminalEndTest, EndOfInputWhileAHandlerRunsCancelsOnceItHasReturned) {
+  const EndCase& c = GetParam();
+  auto peer = Peer(c.kind);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("d\n");
+  ScriptDlg dialog(kPanelDialog);
+  bool noted = true;
+  dialog.work = [&](ScriptDlg& d) {
+    peer->EndInput();
+    if (*c.noted != '\0') noted = peer->WaitFor(c.noted);
+    d.Status(L"finished");
+  };
+  EXPECT_EQ(Run(dialog, *peer), IDCANCEL);
+  EXPECT_TRUE(noted);
+  EXPECT_TRUE(dialog.workFinished);
+  EXPECT_EQ(dialog.cancels, 1);
+  const std::vector<std::string> lines = Lines(peer->Finish());
+  const auto at = [&](const std::string& wanted) {
+    return std::find(lines.begin(), lines.end(), wanted) - lines.begin();
+  };
+  EXPECT_LT(at(c.finished), at("> Cancel (end of input)"));
+  EXPECT_LT(at("> Cancel (end of input)"), static_cast<long>(lines.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, TerminalEndTest,
+    ::testing::Values(EndCase{"Script", PeerKind::Pipes, "", "finished  [.......]"},
+                      EndCase{"Terminal", PeerKind::Terminal,
+                              "end of input: Cancel once the running operation has finished.",
+                              "finished"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LossCase {
+  const char* name;
+  PeerKind kind;
+  std::function<void(TerminalPeer&)> lose;
+};
+
+void PrintTo(const LossCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalLossTest : public TerminalTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(TerminalLossTest, LostTerminalLetsTheHandlerFinishAndLogsTheLastStatus) {
+  const LossCase& c = GetParam();
+  auto peer = Peer(c.kind);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("w\n");
+  ScriptDlg dialog(kWorkDialog);
+  dialog.work = [&](ScriptDlg& d) {
+    c.lose(*peer);
+    for (int step = 1; step <= 20; ++step) d.Status(L"step " + std::to_wstring(step));
+    d.Status(L"finished after the loss");
+  };
+  EXPECT_EQ(Run(dialog, *peer), IDCANCEL);
+  EXPECT_TRUE(dialog.workFinished);
+  EXPECT_EQ(lostLog, (std::vector<std::string>{"Work: the terminal was lost; last status "
+                                               "\"finished after the loss\", ended with 2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, TerminalLossTest,
+                         ::testing::Values(LossCase{"HangUpSignal", PeerKind::Pipes,
+                                                    [](TerminalPeer&) { raise(SIGHUP); }},
+                                           LossCase{"OutputReaderGone", PeerKind::Pipes,
+                                                    [](TerminalPeer& peer) {
+                                                      peer.CloseOutputReader();
+                                                    }},
+                                           LossCase{"TerminalHungUp", PeerKind::Terminal,
+                                                    [](TerminalPeer& peer) { peer.HangUp(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Timers and a dialog inside another ----------------------------------------------------------
+
+// The disclaimer's way: the notice runs from the panel's initialisation; then a timer's handler
+// (on the handler thread) does the panel's first work, and a script's next key waits for it.
+TEST_F(TerminalTest, TimerRunsItsHandlerAndAScriptsKeyWaitsForIt) {
+  auto peer = Peer(PeerKind::Pipes);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("a\no\n");
+  peer->EndInput();
+  ScriptDlg dialog(kPanelDialog);
+  int innerResult = 0;
+  std::atomic<int> ticks{0};
+  std::atomic<bool> tickOnUiThread{true};
+  const std::thread::id uiThread = std::this_thread::get_id();
+  dialog.init = [&](ScriptDlg& d) {
+    ScriptDlg notice(kNoticeDialog);
+    innerResult = notice.DoModal();
+    d.SetTimer(1, 20);
+  };
+  dialog.tick = [&](ScriptDlg& d, UINT_PTR id) {
+    ++ticks;
+    tickOnUiThread = std::this_thread::get_id() == uiThread;
+    d.KillTimer(id);
+    d.Status(L"found it");
+  };
+  EXPECT_EQ(Run(dialog, *peer), IDOK);
+  EXPECT_EQ(innerResult, IDOK);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FALSE(tickOnUiThread);
+  const std::vector<std::string> lines = Lines(peer->Finish());
+  const auto at = [&](const std::string& wanted) {
+    return std::find(lines.begin(), lines.end(), wanted) - lines.begin();
+  };
+  EXPECT_LT(at("> Accept"), at("found it  [.......]"));
+  EXPECT_LT(at("found it  [.......]"), at("> OK"));
+  EXPECT_LT(at("> OK"), static_cast<long>(lines.size()));
+}
+
+}  // namespace
