@@ -79,6 +79,16 @@ const Run& Update() {
   return run;
 }
 
+}  // namespace
+
+namespace bench {
+double UpdateVirtualMicroseconds() {
+  return Update().ok ? static_cast<double>(Update().virtualUs) : NAN;
+}
+}  // namespace bench
+
+namespace {
+
 double UpdateVirtualSeconds() {
   return Update().ok ? Update().wallSeconds : NAN;
 }
