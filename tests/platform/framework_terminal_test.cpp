@@ -1,14 +1,19 @@
 // The terminal front-end: dialogs drawn as text from their templates, the keys that press their
 // buttons, what a log and a terminal receive while a handler runs on the handler thread, and
 // Ctrl-C, the end of the input and a lost terminal around a running handler.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -83,10 +88,10 @@ DialogTemplate PanelTemplate(bool workEnabled) {
       {kMarks[0], ControlKind::Edit, L"", 13, 108, 9, 10, mark, 0},
       {kMarks[1], ControlKind::Edit, L"", 30, 108, 9, 10, mark, 0},
       {kMarks[2], ControlKind::Edit, L"", 47, 108, 9, 10, mark, 0},
-      {kMarks[6], ControlKind::Edit, L"", 115, 108, 9, 10, mark, 0},
+      {kMarks[6], ControlKind::Edit, L"", 115, 109, 9, 10, mark, 0},
       {kMarks[3], ControlKind::Edit, L"", 64, 108, 9, 10, mark, 0},
       {kMarks[4], ControlKind::Edit, L"", 81, 108, 9, 10, mark, 0},
-      {kMarks[5], ControlKind::Edit, L"", 98, 108, 9, 10, mark, 0},
+      {kMarks[5], ControlKind::Edit, L"", 98, 107, 9, 10, mark, 0},  // not quite level
       {IDC_STATIC, ControlKind::GroupBox, L"Step", 7, 98, 125, 25, kChild, 0},
       {kStatus, ControlKind::Edit, L"", 8, 56, 123, 12, kChild | WS_BORDER | ES_READONLY, 0},
       {kFrom, ControlKind::Edit, L"", 13, 18, 51, 10, kChild | ES_READONLY, 0},
@@ -226,14 +231,31 @@ class TerminalTest : public ::testing::Test {
   }
 
   // Runs `dialog` on the terminal backend over `peer` (its beeps routed there too) and returns
-  // what DoModal returns.
+  // what DoModal returns. A dialog that has not ended after 30 s fails the test and is ended.
   int Run(CDialog& dialog, TerminalPeer& peer, bool workEnabled = true) {
     framework::RegisterDialogTemplate(PanelTemplate(workEnabled));
     framework::terminal::TerminalBackend terminal(
         peer.Input(), peer.Output(), [this](const std::string& text) { lostLog.push_back(text); });
     EXPECT_TRUE(terminal.RouteBeeps(*s_machine));
     framework::ScopedWindowBackend installed(terminal);
-    return dialog.DoModal();
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread guard([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (ended.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
+      ADD_FAILURE() << "the dialog did not end within 30 s";
+      terminal.PostToUiThread([&dialog] { dialog.EndDialog(-2); });
+    });
+    const int result = dialog.DoModal();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+    }
+    ended.notify_all();
+    guard.join();
+    return result;
   }
 
   std::vector<std::string> lostLog;
@@ -372,6 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"Accept", kNoticeDialog, true, "a\n", IDOK, 0, "> Accept"},
         KeyCase{"AcceptSpelledOut", kNoticeDialog, true, "  ACCEPT \n", IDOK, 0, "> Accept"},
+        KeyCase{"EnterFromARawTerminal", kNoticeDialog, true, "a\r", IDOK, 0, "> Accept"},
         KeyCase{"Cancel", kNoticeDialog, true, "c\n", IDCANCEL, 0, "> Cancel"},
         KeyCase{"Escape", kNoticeDialog, true, "\x1b\n", IDCANCEL, 0, "> Cancel (Esc)"},
         KeyCase{"EndOfInput", kNoticeDialog, true, "", IDCANCEL, 0, "> Cancel (end of input)"},
@@ -406,6 +429,42 @@ TEST_F(TerminalTest, KeysTypedWhileAHandlerRunsAreNotedAndNotTaken) {
   EXPECT_TRUE(escapeNoted);
   EXPECT_EQ(dialog.works, 1);
   EXPECT_EQ(dialog.cancels, 0);
+}
+
+// While the backend lives, the terminal does not echo (the panel is redrawn where the echo
+// would go) and a write to a closed pipe fails instead of ending the program; afterwards both
+// are as they were.
+TEST_F(TerminalTest, TerminalSettingsHoldWhileTheBackendLives) {
+  auto peer = Peer(PeerKind::Terminal);
+  ASSERT_NE(peer, nullptr);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const auto sigpipeAction = [] {
+    struct sigaction action {};
+    sigaction(SIGPIPE, nullptr, &action);
+    return action.sa_handler;
+  };
+  const auto sigpipeBefore = sigpipeAction();
+  const auto echoes = [&] {
+    termios line{};
+    tcgetattr(peer->Input(), &line);
+    return (line.c_lflag & ECHO) != 0;
+  };
+  termios line{};
+  ASSERT_EQ(tcgetattr(peer->Input(), &line), 0);
+  line.c_lflag |= ECHO;
+  ASSERT_EQ(tcsetattr(peer->Input(), TCSANOW, &line), 0);
+  {
+    framework::terminal::TerminalBackend terminal(peer->Input(), peer->Output());
+    EXPECT_FALSE(echoes());
+    const char byte = 'x';
+    EXPECT_EQ(write(ends[1], &byte, 1), -1);  // EPIPE, and the test goes on
+    EXPECT_EQ(errno, EPIPE);
+  }
+  EXPECT_TRUE(echoes());
+  EXPECT_EQ(sigpipeAction(), sigpipeBefore);
+  close(ends[1]);
 }
 
 // --- Progress on a log and on a terminal -------------------------------------------------------
@@ -468,7 +527,9 @@ TEST_F(TerminalTest, LogOfAWholeUpdateStaysShort) {
 struct ScreenCase {
   const char* name;
   PeerKind kind;
-  bool terminal;  // escape sequences and the bell expected
+  bool terminal;           // escape sequences and the bell expected
+  unsigned short columns;  // the terminal's size, 0 to leave it
+  unsigned short rows;
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) {
@@ -481,6 +542,12 @@ TEST_P(TerminalScreenTest, TerminalRedrawsThePanelInPlaceAndRingsTheBell) {
   const ScreenCase& c = GetParam();
   auto peer = Peer(c.kind);
   ASSERT_NE(peer, nullptr);
+  if (c.columns != 0) {
+    winsize size{};
+    size.ws_row = c.rows;
+    size.ws_col = c.columns;
+    ASSERT_EQ(ioctl(peer->Output(), TIOCSWINSZ, &size), 0);
+  }
   peer->Type("w\n");
   ScriptDlg dialog(kWorkDialog);
   dialog.hasBar = true;
@@ -508,13 +575,46 @@ TEST_P(TerminalScreenTest, TerminalRedrawsThePanelInPlaceAndRingsTheBell) {
   const std::string overThePanel = "\x1b[" + std::to_string(panelLines) + "A\r\x1b[J";
   EXPECT_EQ(written.compare(firstRedraw, overThePanel.size(), overThePanel), 0)
       << ::testing::PrintToString(written);
-  EXPECT_NE(written.find("[##########..........]  50%"), std::string::npos) << written;
+  if (c.columns == 0) {
+    EXPECT_NE(written.find("[##########..........]  50%"), std::string::npos) << written;
+    return;
+  }
+  // A line as wide as the screen would wrap and throw the redraw off: the panel's lines are cut,
+  // and the panel keeps to the screen's height.
+  for (const std::string& line : Lines(written)) EXPECT_LT(line.size(), c.columns) << line;
+  EXPECT_LT(panelLines, c.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, TerminalScreenTest,
-                         ::testing::Values(ScreenCase{"Log", PeerKind::Pipes, false},
-                                           ScreenCase{"Terminal", PeerKind::Terminal, true}),
+                         ::testing::Values(ScreenCase{"Log", PeerKind::Pipes, false, 0, 0},
+                                           ScreenCase{"Terminal", PeerKind::Terminal, true, 0, 0},
+                                           ScreenCase{"SmallTerminal", PeerKind::Terminal, true, 24,
+                                                      4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A thousand positions on a bar of range 0 to 1000 change what the panel shows a hundred times:
+// the terminal is redrawn that often at most, not a thousand times, and shows the end.
+TEST_F(TerminalTest, TerminalRedrawsOnlyWhenThePanelChanges) {
+  auto peer = Peer(PeerKind::Terminal);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("w\n");
+  ScriptDlg dialog(kWorkDialog);
+  dialog.hasBar = true;
+  dialog.work = [](ScriptDlg& d) {
+    g_ctlProgress.SetRange(0, 1000);
+    for (int position = 1; position <= 1000; ++position) g_ctlProgress.SetPos(position);
+    d.EndDialog(kWorkDone);
+  };
+  EXPECT_EQ(Run(dialog, *peer), kWorkDone);
+  const std::string written = peer->Finish();
+  std::size_t redraws = 0;
+  for (std::size_t at = written.find("A\r\x1b[J"); at != std::string::npos;
+       at = written.find("A\r\x1b[J", at + 1)) {
+    ++redraws;
+  }
+  EXPECT_LE(redraws, 105u);
+  EXPECT_NE(written.find("[####################] 100%"), std::string::npos) << written;
+}
 
 // --- Ctrl-C, the end of the input, a lost terminal ---------------------------------------------
 
@@ -542,6 +642,7 @@ TEST_F(TerminalTest, CtrlCIsIgnoredWhileAHandlerRunsAndCancelsAfterIt) {
   EXPECT_TRUE(dialog.workFinished);
   EXPECT_EQ(dialog.cancels, 1);
   EXPECT_TRUE(HasLine(Lines(peer->Finish()), "> Cancel (Ctrl-C)"));
+  EXPECT_TRUE(lostLog.empty());
 }
 
 struct EndCase {
@@ -579,6 +680,7 @@ TEST_P(TerminalEndTest, EndOfInputWhileAHandlerRunsCancelsOnceItHasReturned) {
   };
   EXPECT_LT(at(c.finished), at("> Cancel (end of input)"));
   EXPECT_LT(at("> Cancel (end of input)"), static_cast<long>(lines.size()));
+  EXPECT_TRUE(lostLog.empty());  // the end of the input is no lost terminal
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -618,16 +720,28 @@ TEST_P(TerminalLossTest, LostTerminalLetsTheHandlerFinishAndLogsTheLastStatus) {
                                                "\"finished after the loss\", ended with 2"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Losses, TerminalLossTest,
-                         ::testing::Values(LossCase{"HangUpSignal", PeerKind::Pipes,
-                                                    [](TerminalPeer&) { raise(SIGHUP); }},
-                                           LossCase{"OutputReaderGone", PeerKind::Pipes,
-                                                    [](TerminalPeer& peer) {
-                                                      peer.CloseOutputReader();
-                                                    }},
-                                           LossCase{"TerminalHungUp", PeerKind::Terminal,
-                                                    [](TerminalPeer& peer) { peer.HangUp(); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The descriptor `descriptor` now names `path`: what the backend reads or writes fails.
+void Replace(int descriptor, const char* path, int flags) {
+  const int replacement = open(path, flags | O_CLOEXEC);
+  ASSERT_GE(replacement, 0);
+  dup2(replacement, descriptor);
+  close(replacement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, TerminalLossTest,
+    ::testing::Values(
+        LossCase{"HangUpSignal", PeerKind::Pipes, [](TerminalPeer&) { raise(SIGHUP); }},
+        LossCase{"OutputReaderGone", PeerKind::Pipes,
+                 [](TerminalPeer& peer) { peer.CloseOutputReader(); }},
+        LossCase{"TerminalHungUp", PeerKind::Terminal, [](TerminalPeer& peer) { peer.HangUp(); }},
+        // Every write fails (ENOSPC: the log's disk is full).
+        LossCase{"OutputFails", PeerKind::Pipes,
+                 [](TerminalPeer& peer) { Replace(peer.Output(), "/dev/full", O_WRONLY); }},
+        // Every read fails (EISDIR).
+        LossCase{"InputFails", PeerKind::Pipes,
+                 [](TerminalPeer& peer) { Replace(peer.Input(), "/", O_RDONLY | O_DIRECTORY); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Timers and a dialog inside another ----------------------------------------------------------
 

@@ -264,13 +264,13 @@ void PanelLayout::RenderBlocks(const std::vector<Block>& blocks, std::size_t ind
 }
 
 std::vector<std::string> PanelLayout::Render(const std::vector<ControlState>& states,
-                                             std::size_t width) const {
+                                             std::size_t width, bool live) const {
   std::vector<Line> lines;
   std::string caption = "== " + TerminalText(m_dialog.caption) + " ==";
   if (CloseCommand(m_dialog) == IDOK) caption += "  [o] OK";
   lines.push_back({0, caption, SS_LEFT});
   RenderBlocks(m_blocks, 0, states, lines);
-  lines.push_back({0, "(a key's letter and Enter; Esc: Cancel)", SS_LEFT});
+  if (live) lines.push_back({0, "(a key's letter and Enter; Esc: Cancel)", SS_LEFT});
 
   std::size_t natural = kMinimumWidth;
   for (const Line& line : lines) {

@@ -42,8 +42,10 @@ class PanelLayout {
 
   explicit PanelLayout(const DialogTemplate& dialog);
 
-  // The panel, each line at most `width` columns.
-  std::vector<std::string> Render(const std::vector<ControlState>& states, std::size_t width) const;
+  // The panel, each line at most `width` columns; with a last line that tells the keys while
+  // the dialog takes them (`live`).
+  std::vector<std::string> Render(const std::vector<ControlState>& states, std::size_t width,
+                                  bool live) const;
 
   // The status line: the widest edit that is no mark (the first of equals); -1 when none.
   int StatusControl() const { return m_status; }

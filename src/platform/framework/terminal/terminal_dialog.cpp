@@ -126,8 +126,8 @@ void TerminalDialogView::KillTimer(UINT_PTR timerId) {
 void TerminalDialogView::Show() {
   m_shown = true;
   if (Screen().IsTerminal()) return;  // the loop draws the panel
-  m_shownPanel = Panel(kLineWidth);
-  for (const std::string& line : m_shownPanel) Screen().Line(line);
+  for (const std::string& line : Panel(kLineWidth)) Screen().Line(line);
+  m_shownPanel = m_layout.Render(m_states, kLineWidth, false);
 }
 
 void TerminalDialogView::Leave() {
@@ -139,7 +139,7 @@ void TerminalDialogView::Leave() {
 }
 
 std::vector<std::string> TerminalDialogView::Panel(std::size_t width) const {
-  return m_layout.Render(m_states, width);
+  return m_layout.Render(m_states, width, !m_ended);
 }
 
 void TerminalDialogView::Typed(const std::string& line) {

@@ -77,7 +77,7 @@ class TerminalDialogView : public DialogView {
   std::vector<ControlState> m_states;
   std::map<int, int> m_printedPercent;  // progress bar index -> percentage printed last
   std::map<UINT_PTR, Timer> m_timers;
-  std::vector<std::string> m_shownPanel;  // the panel as printed when shown (not a terminal)
+  std::vector<std::string> m_shownPanel;  // the panel when shown, without the keys' line
   bool m_shown = false;
   bool m_ended = false;
   int m_result = -1;

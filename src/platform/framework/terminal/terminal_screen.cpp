@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-#include "platform/framework/terminal/terminal_text.h"
-
 namespace framework::terminal {
 
 namespace {
@@ -77,10 +75,10 @@ std::vector<std::string> TerminalScreen::PanelNow() const {
   if (!m_source) return {};
   const ScreenSize size = SizeOf(m_output);
   // A line as wide as the screen would wrap and the cursor would no longer go back over the
-  // whole panel; a panel taller than the screen cannot be gone back over either.
+  // whole panel (the source cuts its lines to the width); a panel taller than the screen cannot
+  // be gone back over either.
   std::vector<std::string> lines = m_source(size.columns > 1 ? size.columns - 1 : 1);
   if (size.rows > 1 && lines.size() > size.rows - 1) lines.resize(size.rows - 1);
-  for (std::string& line : lines) line = CutToColumns(line, size.columns - 1);
   return lines;
 }
 
