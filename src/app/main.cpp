@@ -1,13 +1,25 @@
-// vkm310-loader: the Linux machine behind the OS services, the window in front of the dialogs.
-#include <cstdio>
+// vkm310-loader: the Linux machine behind the OS services, and in front of the dialogs the Qt
+// window where a display is available, the terminal otherwise.
 #include <cstdlib>
 #include <iostream>
 
 #include "app/command_line.h"
-
 #include "platform/framework/qt/qt_backend.h"
+#include "platform/framework/terminal/terminal_backend.h"
 #include "platform/framework/win_app.h"
 #include "platform/linux/linux_backend.h"
+
+namespace {
+
+bool DisplayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   bool run = false;
@@ -18,15 +30,12 @@ int main(int argc, char** argv) {
   auto* machine = new platform::linux_backend::LinuxBackend();
   platform::Install(machine);
 
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool offscreen = std::getenv("QT_QPA_PLATFORM") != nullptr;
-  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0') &&
-      !offscreen) {
-    std::fprintf(stderr, "vkm310-loader: no display (DISPLAY or WAYLAND_DISPLAY is not set)\n");
-    return 1;
+  if (DisplayAvailable()) {
+    framework::qt::QtBackend window(argc, argv);
+    window.RouteBeeps(*machine);
+    return framework::Run(window);
   }
-  framework::qt::QtBackend window(argc, argv);
-  window.RouteBeeps(*machine);
-  return framework::Run(window);
+  framework::terminal::TerminalBackend terminal;
+  terminal.RouteBeeps(*machine);
+  return framework::Run(terminal);
 }
