@@ -49,6 +49,8 @@ class PanelLayout {
 
   // The status line: the widest edit that is no mark (the first of equals); -1 when none.
   int StatusControl() const { return m_status; }
+  // Whether control `index` is a mark: an edit narrower than kMarkWidth.
+  bool IsMark(int index) const;
   // The marks, left to right ("[VV.....]": a mark's text, '.' for an empty one); "" when the
   // dialog has none.
   std::string CompactMarks(const std::vector<ControlState>& states) const;
@@ -67,7 +69,6 @@ class PanelLayout {
     DWORD align = SS_LEFT;
   };
 
-  bool IsMark(int index) const;
   std::vector<Block> Arrange(int container, const std::vector<int>& parent) const;
   void RenderBlocks(const std::vector<Block>& blocks, std::size_t indent,
                     const std::vector<ControlState>& states, std::vector<Line>& out) const;

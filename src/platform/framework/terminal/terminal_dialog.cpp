@@ -103,13 +103,26 @@ void TerminalDialogView::SetProgressPos(int id, int position) {
 
 void TerminalDialogView::Refreshed() {
   const int status = m_layout.StatusControl();
-  if (status < 0 || m_states[status].text.empty()) return;
-  std::string line = TerminalText(m_states[status].text);
-  if (!Screen().IsTerminal()) {
-    const std::string marks = m_layout.CompactMarks(m_states);
-    if (!marks.empty()) line += "  " + marks;
+  if (status >= 0 && !m_states[status].text.empty()) {
+    std::string line = TerminalText(m_states[status].text);
+    if (!Screen().IsTerminal()) {
+      const std::string marks = m_layout.CompactMarks(m_states);
+      if (!marks.empty()) line += "  " + marks;
+    }
+    Screen().Line(line);
   }
-  Screen().Line(line);
+  // A log or a script also sees the other texts that a refresh changed (the modem's version
+  // found by discovery), each on a line of its own; a terminal sees them in the panel.
+  for (std::size_t i = 0; i < m_dialog.controls.size(); ++i) {
+    const int index = static_cast<int>(i);
+    if (m_dialog.controls[i].kind != ControlKind::Edit || index == status || m_layout.IsMark(index))
+      continue;
+    const auto before = m_refreshedTexts.find(index);
+    const bool changed = before != m_refreshedTexts.end() && before->second != m_states[i].text;
+    m_refreshedTexts[index] = m_states[i].text;
+    if (changed && !Screen().IsTerminal() && !m_states[i].text.empty())
+      Screen().Line(TerminalText(m_states[i].text));
+  }
 }
 
 void TerminalDialogView::StartTimer(UINT_PTR timerId, UINT periodMs) {

@@ -75,7 +75,8 @@ class TerminalDialogView : public DialogView {
   DialogEvents& m_events;
   const PanelLayout m_layout;
   std::vector<ControlState> m_states;
-  std::map<int, int> m_printedPercent;  // progress bar index -> percentage printed last
+  std::map<int, int> m_printedPercent;           // progress bar index -> percentage printed last
+  std::map<int, std::wstring> m_refreshedTexts;  // edit index -> text at the last refresh
   std::map<UINT_PTR, Timer> m_timers;
   std::vector<std::string> m_shownPanel;  // the panel when shown, without the keys' line
   bool m_shown = false;
