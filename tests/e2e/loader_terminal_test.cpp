@@ -1,0 +1,117 @@
+// vkm310-loader's terminal front-end as a real process against vkm310-modem-sim on a
+// pseudo-terminal, driven through its standard input as a technician or a script would.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "../support/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoaderTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vkm310-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    fs::create_directory(m_dir + "/com");
+    fs::create_directory(m_dir + "/state");
+  }
+  void TearDown() override {
+    m_loader.reset();
+    if (m_sim) StopSim();
+    fs::remove_all(m_dir);
+  }
+
+  void StartSim(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv = {VKM_SIM_PROGRAM,  "--comdir",    m_dir + "/com", "--port", "5",
+                                     "--expect-image", VKM_IMAGE_FILE};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    m_sim = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{});
+    ASSERT_TRUE(m_sim->WaitFor("ready on", 5000)) << m_sim->Output();
+  }
+  // The modem's log and summary; the modem is gone afterwards.
+  std::string StopSim() {
+    m_sim->Signal(SIGTERM);
+    m_sim->Wait(5000);
+    const std::string log = m_sim->Output();
+    m_sim.reset();
+    return log;
+  }
+
+  ChildProcess& StartLoader(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv = {VKM_LOADER_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    m_loader = std::make_unique<ChildProcess>(
+        argv, std::map<std::string, std::string>{{"DISPLAY", ""},
+                                                 {"WAYLAND_DISPLAY", ""},
+                                                 {"QT_QPA_PLATFORM", ""},
+                                                 {"VKM310_COMDIR", m_dir + "/com"},
+                                                 {"XDG_STATE_HOME", m_dir + "/state"}});
+    return *m_loader;
+  }
+  std::string BackupPath() const { return m_dir + "/state/vkm310-loader/vkm_bkup.tmp"; }
+
+  std::string m_dir;
+  std::unique_ptr<ChildProcess> m_sim;
+  std::unique_ptr<ChildProcess> m_loader;
+};
+
+TEST_F(LoaderTerminalTest, DiscoveryFindsTheModemOnCom5AndEndOfInputEndsTheProgram) {
+  StartSim();
+  ChildProcess& loader = StartLoader();
+  ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
+  loader.Write("a\n");
+  ASSERT_TRUE(loader.WaitFor("Ready to DOWNLOAD ...", 20000)) << loader.Output();
+  EXPECT_TRUE(loader.WaitFor("From: TQZ0.2.9", 2000)) << loader.Output();
+  loader.CloseInput();
+  EXPECT_EQ(loader.Wait(10000), 1) << loader.Output();
+  const std::string log = StopSim();
+  EXPECT_NE(log.find("port closed"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(BackupPath()));
+}
+
+TEST_F(LoaderTerminalTest, RefusingTheDisclaimerOpensNoPort) {
+  StartSim();
+  ChildProcess& loader = StartLoader();
+  ASSERT_TRUE(loader.WaitFor("Cancel", 5000)) << loader.Output();
+  loader.Write("c\n");
+  EXPECT_EQ(loader.Wait(10000), 2) << loader.Output();
+  const std::string log = StopSim();
+  EXPECT_EQ(log.find("AT>"), std::string::npos) << log;
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* output;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LoaderArgumentTest : public LoaderTerminalTest,
+                           public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(LoaderArgumentTest, PrintsOrRefuses) {
+  ChildProcess& loader = StartLoader(GetParam().args);
+  EXPECT_EQ(loader.Wait(10000), GetParam().status);
+  EXPECT_NE(loader.Output().find(GetParam().output), std::string::npos) << loader.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, LoaderArgumentTest,
+    ::testing::Values(ArgumentCase{"Help", {"--help"}, 0, "--version"},
+                      ArgumentCase{"Version", {"--version"}, 0, "1.0.0.1"},
+                      ArgumentCase{"WrongArgument", {"--port=5"}, 2, "usage: vkm310-loader"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
