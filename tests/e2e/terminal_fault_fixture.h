@@ -1,0 +1,102 @@
+// Rows of the fault matrix run on real processes: vkm310-loader's terminal front-end against
+// vkm310-modem-sim on a pseudo-terminal, the modem told to misbehave by its fault flags. The
+// technician accepts the disclaimer, presses Download if the modem was found, and ends the
+// program once the status the row expects has shown. Afterwards: no false success, the exit
+// status of a run without an update, the earlier NV backup untouched or kept as a dated copy,
+// and the modem's own account of what was written.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/child_process.h"
+
+struct TerminalFaultRow {
+  const char* name;
+  std::vector<std::string> simFlags;  // the fault
+  const char* status;                 // the last status text the loader prints
+  const char* summary;                // a line of the modem's summary at the end
+  int timeoutMs;                      // from Download (or discovery) to the status
+};
+
+inline void PrintTo(const TerminalFaultRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
+ protected:
+  // A backup from an earlier update that the run must never lose.
+  static constexpr const char* kEarlierBackup = "2\n0100\n8527A50001020304\n";
+
+  void SetUp() override {
+    char pattern[] = "/tmp/vkm310-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    std::filesystem::create_directories(m_dir + "/com");
+    std::filesystem::create_directories(m_dir + "/state/vkm310-loader");
+    std::ofstream(BackupPath(), std::ios::binary) << kEarlierBackup;
+  }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+  std::string BackupPath() const { return m_dir + "/state/vkm310-loader/vkm_bkup.tmp"; }
+
+  void RunRow() {
+    const TerminalFaultRow& row = GetParam();
+    std::vector<std::string> simArgv = {VKM_SIM_PROGRAM, "--comdir", m_dir + "/com",
+                                        "--port",        "5",        "--expect-image",
+                                        VKM_IMAGE_FILE};
+    simArgv.insert(simArgv.end(), row.simFlags.begin(), row.simFlags.end());
+    ChildProcess sim(simArgv, {});
+    ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
+
+    ChildProcess loader({VKM_LOADER_PROGRAM}, {{"DISPLAY", ""},
+                                               {"WAYLAND_DISPLAY", ""},
+                                               {"QT_QPA_PLATFORM", ""},
+                                               {"VKM310_COMDIR", m_dir + "/com"},
+                                               {"XDG_STATE_HOME", m_dir + "/state"}});
+    ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
+    loader.Write("a\n");
+    // Discovery probes nine ports, three seconds at most for the one that is there.
+    const auto found = [&] {
+      return loader.Output().find("Ready to DOWNLOAD ...") != std::string::npos;
+    };
+    const auto missed = [&] {
+      return loader.Output().find("Error! NO MODEM FOUND") != std::string::npos;
+    };
+    for (int waited = 0; waited < 20000 && !found() && !missed(); waited += 200)
+      loader.WaitFor("Ready to DOWNLOAD ...", 200);
+    ASSERT_TRUE(found() || missed()) << loader.Output();
+    if (found()) loader.Write("d\n");
+    EXPECT_TRUE(loader.WaitFor(row.status, row.timeoutMs)) << loader.Output();
+    loader.CloseInput();  // Cancel, once no handler runs
+    EXPECT_EQ(loader.Wait(10000), 1) << loader.Output();
+    EXPECT_EQ(loader.Output().find("Download OK!!!"), std::string::npos) << loader.Output();
+
+    sim.Signal(SIGTERM);
+    sim.Wait(5000);
+    const std::size_t summary = sim.Output().find("summary");
+    ASSERT_NE(summary, std::string::npos) << sim.Output();
+    EXPECT_NE(sim.Output().find(row.summary, summary), std::string::npos)
+        << sim.Output().substr(summary);
+
+    // The earlier backup is where it was, or kept as a dated copy beside a new one.
+    bool kept = false;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir + "/state/vkm310-loader")) {
+      ++files;
+      std::ifstream in(entry.path(), std::ios::binary);
+      kept = kept || std::string(std::istreambuf_iterator<char>(in), {}) == kEarlierBackup;
+    }
+    EXPECT_TRUE(kept) << "the earlier backup is lost";
+    EXPECT_LE(files, 2) << "a half-written backup was left";
+  }
+
+  std::string m_dir;
+};

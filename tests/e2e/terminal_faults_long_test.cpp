@@ -1,0 +1,25 @@
+// Faults that strike during the flash download, through the terminal front-end against the
+// virtual modem program in real time (minutes): a block rejected at every attempt, the modem
+// gone from the line after 100 blocks.
+#include "terminal_fault_fixture.h"
+
+namespace {
+
+TEST_P(TerminalFaultTest, EndsClearlyAndKeepsTheBackup) {
+  RunRow();
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, TerminalFaultTest,
+                         ::testing::Values(TerminalFaultRow{"BlockRejectedAlways",
+                                                            {"--reject-blocks", "100"},
+                                                            "Error! Download",
+                                                            "equals " VKM_IMAGE_FILE ": no",
+                                                            10 * 60 * 1000},
+                                           TerminalFaultRow{"VanishDuringDownload",
+                                                            {"--vanish", "block:100"},
+                                                            "Error! Download",
+                                                            "blocks written: 100",
+                                                            5 * 60 * 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
