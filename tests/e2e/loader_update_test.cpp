@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,7 +39,8 @@ TEST(LoaderUpdate, WholeUpdateThroughTheTerminal) {
 
   sim.Signal(SIGTERM);
   sim.Wait(5000);
-  const std::string summary = sim.Output().substr(sim.Output().find("summary"));
+  const std::string log = sim.Output();
+  const std::string summary = log.substr(std::min(log.find("summary"), log.size()));
   EXPECT_NE(summary.find("flash equals " VKM_IMAGE_FILE ": yes"), std::string::npos) << summary;
   EXPECT_NE(summary.find("NV items differing from the original: none"), std::string::npos)
       << summary;

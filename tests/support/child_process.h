@@ -1,5 +1,6 @@
-// A program run as a child process for end-to-end tests: its standard input a pipe the test
-// writes to, its standard output and error one pipe the test reads, its environment given.
+// A program run as a child process for end-to-end tests and benchmarks: its standard input a
+// pipe the test writes to, its standard output and error one pipe that a thread of its own
+// drains all the time (a chatty program never blocks on a full pipe), its environment given.
 #pragma once
 
 #include <fcntl.h>
@@ -9,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ChildProcess {
@@ -22,7 +25,12 @@ class ChildProcess {
                const std::map<std::string, std::string>& env) {
     int in[2];
     int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+      close(in[0]);
+      close(in[1]);
+      return;
+    }
     m_pid = fork();
     if (m_pid == 0) {
       dup2(in[0], STDIN_FILENO);
@@ -44,7 +52,7 @@ class ChildProcess {
     close(in[0]);
     close(out[1]);
     m_in = in[1];
-    m_out = out[0];
+    m_reader = std::thread([this, fd = out[0]] { Drain(fd); });
   }
   ~ChildProcess() {
     CloseInput();
@@ -52,7 +60,7 @@ class ChildProcess {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
     }
-    if (m_out >= 0) close(m_out);
+    if (m_reader.joinable()) m_reader.join();  // the output ends with the program
   }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -65,20 +73,16 @@ class ChildProcess {
     if (m_in >= 0) close(m_in);
     m_in = -1;
   }
-  // Reads until `text` has appeared in the output (true) or `timeoutMs` has passed or the output
-  // ended (false).
+  // Waits until `text` has appeared in the output (true), or `timeoutMs` has passed or the
+  // output has ended without it (false).
   bool WaitFor(const std::string& text, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_output.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            end - std::chrono::steady_clock::now())
-                            .count();
-      if (left <= 0 || !ReadSome(static_cast<int>(left))) return false;
-    }
-    return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_grew.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+      return m_output.find(text) != std::string::npos || m_ended;
+    }) && m_output.find(text) != std::string::npos;
   }
-  // Waits for the program to end (reading its output meanwhile); its exit status, or -1 when it
-  // did not end within `timeoutMs` or was killed by a signal.
+  // Waits for the program to end; its exit status, or -1 when it did not end within
+  // `timeoutMs` or was killed by a signal.
   int Wait(int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!m_reaped) {
@@ -88,42 +92,46 @@ class ChildProcess {
         m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         break;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            end - std::chrono::steady_clock::now())
-                            .count();
-      if (left <= 0) return -1;
-      if (!ReadSome(std::min<int>(static_cast<int>(left), 50))) usleep(10'000);
+      if (std::chrono::steady_clock::now() >= end) return -1;
+      usleep(20'000);
     }
-    while (ReadSome(0)) {
-    }
+    if (m_reader.joinable()) m_reader.join();
     return m_status;
   }
   void Signal(int sig) { kill(m_pid, sig); }
-  const std::string& Output() const { return m_output; }
+  std::string Output() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_output;
+  }
   // What the ended program used: processor time and peak resident memory.
   const rusage& Usage() const { return m_usage; }
 
  private:
-  bool ReadSome(int timeoutMs) {
-    if (m_out < 0) return false;
-    pollfd p{m_out, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return timeoutMs > 0;
+  void Drain(int fd) {
     char buffer[4096];
-    const ssize_t n = read(m_out, buffer, sizeof buffer);
-    if (n <= 0) {
-      close(m_out);
-      m_out = -1;
-      return false;
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (n <= 0) {
+        m_ended = true;
+        m_grew.notify_all();
+        break;
+      }
+      m_output.append(buffer, static_cast<std::size_t>(n));
+      m_grew.notify_all();
     }
-    m_output.append(buffer, static_cast<std::size_t>(n));
-    return true;
+    close(fd);
   }
 
   pid_t m_pid = -1;
   int m_in = -1;
-  int m_out = -1;
   bool m_reaped = false;
   int m_status = -1;
   rusage m_usage{};
+  mutable std::mutex m_mutex;
+  std::condition_variable m_grew;
   std::string m_output;
+  bool m_ended = false;
+  std::thread m_reader;
 };
