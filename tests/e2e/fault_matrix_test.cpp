@@ -48,8 +48,8 @@ using platform::test::Fault;
 
 constexpr std::uint64_t kSecondUs = 1'000'000;
 // Past this much virtual time a run is taken for a hang: the program aborts, so that the row
-// fails at once instead of looping for ever in virtual time.
-constexpr std::uint64_t kHangUs = 3600 * kSecondUs;
+// fails at once instead of looping for ever in virtual time. Above the longest bound of a row.
+constexpr std::uint64_t kHangUs = 1500 * kSecondUs;
 
 constexpr std::uint8_t kDownloaderSwitch = 0x3A;
 constexpr std::uint8_t kNvRead = 0x26;
@@ -63,7 +63,8 @@ constexpr std::uint8_t kModeReset = 0x02;
 const std::string kEarlierBackup = "3\n0100\n8527A50001020304\n0100\n";
 
 // The test machine whose clock a hung run cannot push past kHangUs: every time-out the loader
-// measures reads the tick count, every pause sleeps.
+// measures reads the tick count, every pause sleeps, every poll of a port reads it (and an
+// empty read moves the clock on).
 class BoundedMachine : public framework::test::RecordingTestBackend {
  public:
   using RecordingTestBackend::RecordingTestBackend;
@@ -75,8 +76,37 @@ class BoundedMachine : public framework::test::RecordingTestBackend {
     RecordingTestBackend::Sleep(milliseconds);
     Guard();
   }
+  std::unique_ptr<platform::SerialPort> OpenSerial(const std::wstring& name) override {
+    auto port = RecordingTestBackend::OpenSerial(name);
+    if (!port) return port;
+    return std::make_unique<GuardedPort>(*this, std::move(port));
+  }
 
  private:
+  class GuardedPort : public platform::SerialPort {
+   public:
+    GuardedPort(BoundedMachine& machine, std::unique_ptr<platform::SerialPort> port)
+        : m_machine(machine), m_port(std::move(port)) {}
+    bool SetTimeouts(const COMMTIMEOUTS& timeouts) override {
+      return m_port->SetTimeouts(timeouts);
+    }
+    bool GetState(DCB& dcb) override { return m_port->GetState(dcb); }
+    bool SetState(const DCB& dcb) override { return m_port->SetState(dcb); }
+    bool Purge(DWORD flags) override { return m_port->Purge(flags); }
+    bool Read(BYTE* buffer, DWORD capacity, DWORD& got) override {
+      const bool read = m_port->Read(buffer, capacity, got);
+      m_machine.Guard();
+      return read;
+    }
+    bool Write(const BYTE* data, DWORD length, DWORD& written) override {
+      return m_port->Write(data, length, written);
+    }
+
+   private:
+    BoundedMachine& m_machine;
+    std::unique_ptr<platform::SerialPort> m_port;
+  };
+
   void Guard() {
     if (Clock().NowUs() <= kHangUs) return;
     std::fprintf(stderr, "fault matrix: the run passed %llu s of virtual time: a hang\n",
