@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "../support/progress_recorder.h"
-#include "../support/wire_table.h"
+#include "../support/update_wire.h"
 #include "link/modem_link.h"
 #include "platform/services.h"
 #include "platform/test/test_backend.h"
@@ -14,44 +14,23 @@ namespace {
 
 using wiretable::kAnyGap;
 using wiretable::kAt;
-using wiretable::kBoot;
 using wiretable::kDm;
 
-// Gaps run from the start of one request to the start of the next. Every DM transaction pauses
-// 200 ms after its write; the reply has come by then, so the pauses after it follow at once.
+// The engine's part of the update: discovery and the modem's initialisation, into DM and
+// offline (the switch, 500 ms, the port to 38400, 2000 ms to settle), then the backup, the
+// download and the restore as the update makes them.
 // clang-format off
-const std::vector<wiretable::Row> kUpdateWire = {
+const std::vector<wiretable::Row> kEngineStart = {
     // phase         request                 count form  baud    least gap (ms)
     {"discovery",    "ATE0V0\r\n",           1,    kAt,  115200, kAnyGap},
     {"init",         "ATE0V0\r",             1,    kAt,  115200, 0},
     {"init",         "AT$KXMODE=OFFLINE\r",  1,    kAt,  115200, 500},
-    // Into DM: the switch, then 500 ms, the port to 38400 and 2000 ms to settle.
     {"mode control", "AT$QCDMG\r\n",         1,    kAt,  115200, 1000},
     {"mode control", "29 01 00",             1,    kDm,  38400,  500 + 2000},
-    // NV backup: 2000 ms after going offline; 1000 ms after the count; 300 ms per item.
-    {"NV backup",    "41 30 30 30 30 30 30", 1,    kDm,  38400,  200 + 2000},
-    {"NV backup",    "26 6B 00",             1,    kDm,  38400,  200 + 1000},
-    {"NV backup",    "26",                   50,   kDm,  38400,  200 + 300},
-    // Download: the switch in DM form; 1000 ms, the port to 115200 (500 + 2000 ms), 1000 ms;
-    // blocks and the closing request in the downloader's leading-flag form; 2000 ms before
-    // the closing request.
-    {"download",     "3A",                   1,    kDm,  38400,  200 + 300},
-    {"download",     "11 00 00 00 00 00",    1,    kBoot, 115200, 200 + 1000 + 500 + 2000 + 1000},
-    {"download",     "11 00",                2227, kBoot, 115200, 200},
-    {"download",     "0A",                   1,    kBoot, 115200, 200 + 2000},
-    // The reset wait: the port back to 115200 (500 + 2000 ms), the 15 s ramp, the modem
-    // initialised (500 ms, 1000 ms), then DM and offline again.
-    {"reset wait",   "ATE0V0\r",             1,    kAt,  115200, 200 + 500 + 2000 + 15000},
-    {"reset wait",   "AT$KXMODE=OFFLINE\r",  1,    kAt,  115200, 500},
-    {"mode control", "AT$QCDMG\r\n",         1,    kAt,  115200, 1000},
-    {"mode control", "29 01 00",             1,    kDm,  38400,  500 + 2000},
-    // NV restore: 1000 ms after the count, 300 ms after every line, then the reset request.
-    {"NV restore",   "41 30 30 30 30 30 30", 1,    kDm,  38400,  200 + 2000},
-    {"NV restore",   "27 6B 00",             1,    kDm,  38400,  200 + 1000},
-    {"NV restore",   "27",                   50,   kDm,  38400,  200 + 300},
-    {"NV restore",   "29 02 00",             1,    kDm,  38400,  200 + 300},
 };
 // clang-format on
+const std::vector<wiretable::Row> kUpdateWire = updatewire::Join(
+    {kEngineStart, updatewire::kBackup, updatewire::kDownload, updatewire::kRestore});
 
 TEST(WireTimeline, BackupDownloadAndRestoreAsTheModemNeedsThem) {
   TempStateFolder state;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../sim/wire.h"
 #include "platform/test/virtual_clock.h"
 #include "sim/wire_log.h"
 
@@ -34,25 +35,12 @@ struct Row {
   std::uint32_t leastGapMs;
 };
 
-inline std::vector<std::uint8_t> HexBytes(const std::string& text) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return bytes;
-}
-
 inline bool Matches(const sim::WireRequest& request, const Row& row) {
   if (row.form == kAt) {
     return request.payload ==
            std::vector<std::uint8_t>(row.request, row.request + std::strlen(row.request));
   }
-  const auto prefix = HexBytes(row.request);
+  const auto prefix = simtest::Hex(row.request);
   return request.payload.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), request.payload.begin());
 }
