@@ -13,9 +13,9 @@
 extern HANDLE g_hComm;
 
 // ReadResponse end conditions.
-constexpr int kReadUntilFlag = 0;    // a read ending in '~' (0x7E)
-constexpr int kReadUntilCr = 1;      // a read ending in '\r'
-constexpr int kReadAnyData = 2;      // any read of two bytes or more
+constexpr int kReadUntilFlag = 0;  // a read ending in '~' (0x7E)
+constexpr int kReadUntilCr = 1;    // a read ending in '\r'
+constexpr int kReadAnyData = 2;    // any read of two bytes or more
 constexpr DWORD kReplyTimeoutMs = 3000;
 constexpr DWORD kMaxReadChunk = 999;  // one poll of the port returns at most this many bytes
 
@@ -43,8 +43,7 @@ class CModemLink : public CWnd {
   // --- AT commands ---------------------------------------------------------------------
   // Sends one command; true when the result code is `cExpected`. The information text of the
   // answer, if any arrived, is copied into pszReply, cut to nReplyCapacity with its zero.
-  BOOL SendAtCommand(const char* pszCommand, char* pszReply, int nReplyCapacity,
-                     char cExpected);
+  BOOL SendAtCommand(const char* pszCommand, char* pszReply, int nReplyCapacity, char cExpected);
   // Puts the modem into its known command state; with a buffer, reads its version into it as
   // "From: <version>", cut to nVersionCapacity with its zero.
   void InitModem(char* pszVersion, int nVersionCapacity);
@@ -60,8 +59,7 @@ class CModemLink : public CWnd {
   static bool HdlcEncode(const BYTE* pPacket, int nLength, BYTE* pFrame, int* pnFrameLength,
                          int nLeadingFlag);
   // pPacket must hold nLength bytes. True when the frame check sequence is good.
-  static bool HdlcDecode(const BYTE* pReceived, int nLength, BYTE* pPacket,
-                         int* pnPacketLength);
+  static bool HdlcDecode(const BYTE* pReceived, int nLength, BYTE* pPacket, int* pnPacketLength);
 
   // --- DM transactions -----------------------------------------------------------------
   bool DmTransact(const BYTE* pRequest, int nRequestLength, BYTE* pReply, int nReplyCapacity,

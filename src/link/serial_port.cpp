@@ -8,15 +8,19 @@
 
 HANDLE g_hComm = INVALID_HANDLE_VALUE;
 
-CModemLink::CModemLink() { g_hComm = INVALID_HANDLE_VALUE; }
+CModemLink::CModemLink() {
+  g_hComm = INVALID_HANDLE_VALUE;
+}
 
-CModemLink::~CModemLink() { ClosePort(); }
+CModemLink::~CModemLink() {
+  ClosePort();
+}
 
 BOOL CModemLink::OpenPort(LPCWSTR pszPortName) {
   // A port still open would be lost (and stay locked) by overwriting the handle.
   ClosePort();
-  g_hComm = CreateFileW(pszPortName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                        nullptr);
+  g_hComm =
+      CreateFileW(pszPortName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (g_hComm == INVALID_HANDLE_VALUE) {
     Trace("Opening Comms Port.");
     return FALSE;
@@ -104,4 +108,6 @@ BOOL CModemLink::ReadResponse(BYTE* pBuffer, int nCapacity, int* pnLength, DWORD
   }
 }
 
-void CModemLink::Trace(const char* pszText) { platform::Current().DebugLog(pszText); }
+void CModemLink::Trace(const char* pszText) {
+  platform::Current().DebugLog(pszText);
+}

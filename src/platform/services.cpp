@@ -40,7 +40,9 @@ SerialPort* AsPort(HANDLE handle) {
 
 }  // namespace
 
-void Install(Backend* backend) { g_backend = backend; }
+void Install(Backend* backend) {
+  g_backend = backend;
+}
 
 Backend& Current() {
   if (g_backend == nullptr) {
@@ -88,8 +90,8 @@ BOOL PurgeComm(HANDLE hFile, DWORD dwFlags) {
   return port != nullptr && port->Purge(dwFlags);
 }
 
-BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead,
-              DWORD* lpNumberOfBytesRead, void* /*lpOverlapped*/) {
+BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead,
+              void* /*lpOverlapped*/) {
   if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
   platform::SerialPort* port = AsPort(hFile);
   if (port == nullptr || lpNumberOfBytesRead == nullptr) return FALSE;
@@ -120,9 +122,13 @@ BOOL CloseHandle(HANDLE hObject) {
   return TRUE;
 }
 
-DWORD GetTickCount() { return platform::Current().TickCount(); }
+DWORD GetTickCount() {
+  return platform::Current().TickCount();
+}
 
-void Sleep(DWORD dwMilliseconds) { platform::Current().Sleep(dwMilliseconds); }
+void Sleep(DWORD dwMilliseconds) {
+  platform::Current().Sleep(dwMilliseconds);
+}
 
 DWORD GetSystemPowerStatusEx2(SYSTEM_POWER_STATUS_EX2* pSystemPowerStatusEx2, DWORD dwLen,
                               BOOL /*fUpdate*/) {
@@ -142,7 +148,9 @@ HANDLE CreateThread(void* /*lpThreadAttributes*/, DWORD /*dwStackSize*/,
   return platform::Register(platform::Current().StartThread(lpStartAddress, lpParameter));
 }
 
-void SystemIdleTimerReset() { platform::Current().IdleTimerReset(); }
+void SystemIdleTimerReset() {
+  platform::Current().IdleTimerReset();
+}
 
 BOOL MessageBeep(UINT uType) {
   platform::Current().Beep(uType);

@@ -11,8 +11,8 @@ BOOL SetCommTimeouts(HANDLE hFile, const COMMTIMEOUTS* lpCommTimeouts);
 BOOL GetCommState(HANDLE hFile, DCB* lpDCB);
 BOOL SetCommState(HANDLE hFile, const DCB* lpDCB);
 BOOL PurgeComm(HANDLE hFile, DWORD dwFlags);
-BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead,
-              DWORD* lpNumberOfBytesRead, void* lpOverlapped);
+BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead,
+              void* lpOverlapped);
 BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
                DWORD* lpNumberOfBytesWritten, void* lpOverlapped);
 BOOL CloseHandle(HANDLE hObject);
@@ -23,7 +23,7 @@ void Sleep(DWORD dwMilliseconds);
 DWORD GetSystemPowerStatusEx2(SYSTEM_POWER_STATUS_EX2* pSystemPowerStatusEx2, DWORD dwLen,
                               BOOL fUpdate);
 HANDLE CreateThread(void* lpThreadAttributes, DWORD dwStackSize,
-                    LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter,
-                    DWORD dwCreationFlags, DWORD* lpThreadId);
+                    LPTHREAD_START_ROUTINE lpStartAddress, void* lpParameter, DWORD dwCreationFlags,
+                    DWORD* lpThreadId);
 void SystemIdleTimerReset();
 BOOL MessageBeep(UINT uType);

@@ -48,8 +48,8 @@ TEST_F(FindModemTest, ModemOnCom5AfterSilentAndMissingPorts) {
   auto modem = Put(5, {"0\r"});
   EXPECT_TRUE(link.FindModem());
   EXPECT_EQ(progress.positions, Expected(5));
-  EXPECT_EQ(backend().opens, (std::vector<std::wstring>{L"COM1:", L"COM2:", L"COM3:", L"COM4:",
-                                                        L"COM5:"}));
+  EXPECT_EQ(backend().opens,
+            (std::vector<std::wstring>{L"COM1:", L"COM2:", L"COM3:", L"COM4:", L"COM5:"}));
   EXPECT_EQ(silent2->writes.size(), 1u);
   EXPECT_EQ(backend().openPorts, 1);  // only COM5 stays open
   EXPECT_TRUE(backend().Line(5)->HostOpen());

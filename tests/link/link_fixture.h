@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "../support/progress_recorder.h"
 #include "link/modem_link.h"
 #include "platform/test/scripted_device.h"
 #include "platform/test/test_backend.h"
-#include "../support/progress_recorder.h"
 
 class LinkTest : public ::testing::Test {
  protected:

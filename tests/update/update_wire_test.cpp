@@ -1,7 +1,7 @@
 // The whole update on the wire, from the first "AT$KXMODE=RESET\r" to the last: every AT
 // command, pause, reset wait, speed change and DM request, held to the table of the exchange.
-#include "../support/loader_fixture.h"
 #include "../support/update_wire.h"
+#include "../support/loader_fixture.h"
 
 namespace {
 

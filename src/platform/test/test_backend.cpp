@@ -125,14 +125,18 @@ void TestBackend::Attach(int number, std::shared_ptr<VirtualDevice> device) {
   if (!slot.line) slot.line = std::make_unique<DeviceLine>(m_clock);
 }
 
-void TestBackend::Detach(int number) { m_slots.erase(number); }
+void TestBackend::Detach(int number) {
+  m_slots.erase(number);
+}
 
 DeviceLine* TestBackend::Line(int number) {
   auto it = m_slots.find(number);
   return it == m_slots.end() ? nullptr : it->second.line.get();
 }
 
-void TestBackend::FailNext(Fault fault, int times) { m_faults[fault] = times; }
+void TestBackend::FailNext(Fault fault, int times) {
+  m_faults[fault] = times;
+}
 
 bool TestBackend::Failing(Fault fault) {
   auto it = m_faults.find(fault);

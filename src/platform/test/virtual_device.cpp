@@ -6,8 +6,8 @@
 namespace platform::test {
 
 bool DeviceLine::HostAt(DWORD baud) const {
-  return m_hostLine.BaudRate == baud && m_hostLine.ByteSize == 8 &&
-         m_hostLine.Parity == NOPARITY && m_hostLine.StopBits == ONESTOPBIT;
+  return m_hostLine.BaudRate == baud && m_hostLine.ByteSize == 8 && m_hostLine.Parity == NOPARITY &&
+         m_hostLine.StopBits == ONESTOPBIT;
 }
 
 void DeviceLine::Send(std::uint64_t atUs, std::vector<BYTE> bytes, DWORD baud) {
