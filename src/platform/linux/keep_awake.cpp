@@ -27,30 +27,6 @@ constexpr const char* kScreenSaverInterface = "org.freedesktop.ScreenSaver";
 // desktops export alone.
 constexpr const char* kScreenSaverPaths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
 
-// Asks the login manager for a blocking lock on idling and sleeping; the descriptor that
-// holds it, or -1 when the bus or the manager cannot be reached or refuses.
-int TakeSleepInhibitor() {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_system(&bus) < 0) return -1;
-  (void)sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  sd_bus_message* reply = nullptr;
-  int lock = -1;
-  if (sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
-                         "org.freedesktop.login1.Manager", "Inhibit", &error, &reply, "ssss",
-                         "idle:sleep", kApplication, kReason, "block") >= 0) {
-    int received = -1;
-    // The descriptor belongs to the reply: keep a copy of our own.
-    if (sd_bus_message_read(reply, "h", &received) >= 0 && received >= 0) {
-      lock = fcntl(received, F_DUPFD_CLOEXEC, 3);
-    }
-  }
-  sd_bus_error_free(&error);
-  sd_bus_message_unref(reply);
-  sd_bus_flush_close_unref(bus);
-  return lock;
-}
-
 // True when the error says the object or its interface is not at that path, so that the
 // other path may still answer.
 bool NotAtThisPath(const sd_bus_error* error) {
@@ -79,6 +55,44 @@ bool DriveUntil(sd_bus* bus, const bool& done, std::uint64_t deadlineUs) {
     if (sd_bus_wait(bus, deadlineUs - now) < 0) return false;
   }
   return true;
+}
+
+// The login manager's answer to the Inhibit call.
+struct LockAnswer {
+  bool done = false;
+  int fd = -1;  // our own copy of the descriptor that holds the lock
+};
+
+int OnLockAnswer(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  auto& answer = *static_cast<LockAnswer*>(userdata);
+  answer.done = true;
+  int received = -1;
+  // The descriptor belongs to the reply: keep a copy of our own.
+  if (sd_bus_message_get_error(reply) == nullptr &&
+      sd_bus_message_read(reply, "h", &received) >= 0 && received >= 0) {
+    answer.fd = fcntl(received, F_DUPFD_CLOEXEC, 3);
+  }
+  return 0;
+}
+
+// Asks the login manager for a blocking lock on idling and sleeping; the descriptor that
+// holds it, or -1 when the bus or the manager cannot be reached, refuses, or does not answer
+// within kCallTimeoutUs (connecting and registering with the bus included).
+int TakeSleepInhibitor() {
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_system(&bus) < 0) return -1;
+  const std::uint64_t deadlineUs = MonotonicUs() + kCallTimeoutUs;
+  LockAnswer answer;
+  sd_bus_slot* pending = nullptr;
+  if (sd_bus_call_method_async(bus, &pending, "org.freedesktop.login1", "/org/freedesktop/login1",
+                               "org.freedesktop.login1.Manager", "Inhibit", &OnLockAnswer, &answer,
+                               "ssss", "idle:sleep", kApplication, kReason, "block") >= 0) {
+    DriveUntil(bus, answer.done, deadlineUs);
+    // No answer in time: the call must not call back into an answer that is gone.
+    sd_bus_slot_unref(pending);
+  }
+  sd_bus_close_unref(bus);
+  return answer.fd;
 }
 
 // The screen saver's answer to one Inhibit call.
