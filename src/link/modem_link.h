@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "platform/framework/wnd.h"
 #include "platform/win_types.h"
@@ -75,6 +76,8 @@ class CModemLink : public CWnd {
   // --- Modem memory --------------------------------------------------------------------
   bool BackupNv();
   bool RestoreNv();
+  // Restores the NV items from the backup file at `path` (RestoreNv: the current backup).
+  bool RestoreNvFrom(const std::string& path);
   bool DownloadImage();
   // Writes `dwSize` bytes of an image into flash from address 0 (DownloadImage passes the
   // carried image); the last block is completed with 0xFF.

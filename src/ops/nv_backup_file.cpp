@@ -123,16 +123,22 @@ bool IsReplayableLine(const std::string& line) {
   return std::all_of(line.begin(), line.end(), IsUpperHex);
 }
 
-bool ReadChecked(std::FILE* file, std::vector<std::string>& lines) {
+bool ReadChecked(std::FILE* file, std::vector<std::string>& lines, int* badLine) {
   lines.clear();
   std::string line;
   int count = 0;
-  if (!ReadLine(file, line) || !ParseCount(line, count)) return false;
+  auto bad = [badLine](int number) {
+    if (badLine != nullptr) *badLine = number;
+    return false;
+  };
+  if (!ReadLine(file, line) || !ParseCount(line, count)) return bad(1);
   for (int k = 0; k < count; ++k) {
-    if (!ReadLine(file, line) || !IsReplayableLine(line)) return false;
+    if (!ReadLine(file, line) || !IsReplayableLine(line)) return bad(k + 2);
     lines.push_back(line);
   }
-  return std::fgetc(file) == EOF && !std::ferror(file);
+  if (std::fgetc(file) != EOF || std::ferror(file)) return bad(count + 2);
+  if (badLine != nullptr) *badLine = 0;
+  return true;
 }
 
 std::vector<std::string> DatedCopies(const std::string& path) {

@@ -24,8 +24,9 @@ bool IsReplayableLine(const std::string& line);
 
 // Reads and checks a whole backup file: a count line of decimal digits, then exactly that many
 // replayable lines, each ended by a newline, and nothing after them. On success `lines` holds
-// the item lines without their line ends.
-bool ReadChecked(std::FILE* file, std::vector<std::string>& lines);
+// the item lines without their line ends; otherwise `badLine` (when given) receives the number
+// of the first line that is wrong or missing, counted from 1.
+bool ReadChecked(std::FILE* file, std::vector<std::string>& lines, int* badLine = nullptr);
 
 // A new backup written beside the current one, put in its place only when complete.
 class PendingBackup {
