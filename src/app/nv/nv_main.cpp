@@ -1,0 +1,46 @@
+// vkm310-nv: list, back up and restore the modem's NV items on their own.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <string>
+
+#include "app/nv/nv_tool.h"
+#include "platform/linux/linux_backend.h"
+
+int main(int argc, char** argv) {
+  constexpr int kUsageError = 2;
+  CLI::App cli(
+      "Lists, backs up and restores the NV items (calibration and subscription data) of a "
+      "VKM-310 modem, with the loader's own modem operations and NV backup files "
+      "($XDG_STATE_HOME/vkm310-loader/). Exit status: 0 done, 1 failed, 2 usage.",
+      "vkm310-nv");
+  cli.require_subcommand(1);
+  int port = 0;
+  bool yes = false;
+  std::string file;
+  auto* list = cli.add_subcommand("list", "Every backup, newest first, and whether it is sound");
+  auto* backup = cli.add_subcommand(
+      "backup", "Back the modem's NV items up (no flash), then reset the modem and wait for it");
+  backup->add_option("--port", port, "Use COMN instead of searching COM1..COM9")
+      ->check(CLI::Range(1, 255));
+  auto* restore = cli.add_subcommand(
+      "restore", "Write a backup back into the modem, then reset the modem and wait for it");
+  restore->add_option("file", file, "The backup file (default: the newest sound one)");
+  restore->add_option("--port", port, "Use COMN instead of searching COM1..COM9")
+      ->check(CLI::Range(1, 255));
+  restore->add_flag("-y,--yes", yes, "Do not ask for confirmation");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return cli.exit(e);  // the help of the command asked about, and 0
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "vkm310-nv: " << e.what() << "\n"
+              << "usage: vkm310-nv list | backup [--port N] | restore [FILE] [--port N] [--yes]\n";
+    return kUsageError;
+  }
+
+  // The machine lives until the process ends.
+  platform::Install(new platform::linux_backend::LinuxBackend());
+  if (list->parsed()) return nvtool::List(std::cout, std::cerr);
+  if (backup->parsed()) return nvtool::Backup(port, std::cout, std::cerr);
+  return nvtool::Restore(file, port, yes, std::cin, std::cout, std::cerr);
+}

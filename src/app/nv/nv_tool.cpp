@@ -1,0 +1,279 @@
+#include "app/nv/nv_tool.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+
+#include "data/dm_commands.h"
+#include "dm/transact_twice.h"
+#include "link/modem_link.h"
+#include "ops/nv_backup_file.h"
+#include "ops/spc_unlock.h"
+#include "platform/data_files.h"
+#include "platform/framework/progress_ctrl.h"
+#include "platform/services.h"
+
+namespace nvtool {
+namespace {
+
+constexpr int kResetWaitSteps = 30;  // 30 steps of 500 ms: the modem's 15 s to restart
+constexpr DWORD kWaitStepMs = 500;
+constexpr int kProgressStep = 5;
+
+std::string CurrentPath() {
+  return platform::StateFilePath(nvfile::kFileName);
+}
+
+std::string TimeText(std::time_t t) {
+  char text[32] = "?";
+  std::tm local{};
+  if (t != 0 && localtime_r(&t, &local) != nullptr)
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// Prints the progress bar's position as it moves, every five points.
+class ProgressLines : public ProgressView {
+ public:
+  explicit ProgressLines(std::ostream& out) : m_out(out) { g_ctlProgress.AttachView(this); }
+  ~ProgressLines() override { g_ctlProgress.AttachView(nullptr); }
+  void OnSetRange(int, int) override {}
+  void OnSetPos(int position) override {
+    if (std::abs(position - m_printed) < kProgressStep) return;
+    m_printed = position;
+    m_out << "Progress " << std::clamp(position, 0, 100) << "%\n" << std::flush;
+  }
+
+ private:
+  std::ostream& m_out;
+  int m_printed = 0;
+};
+
+constexpr DWORD kDmBaud = 38400;
+
+void PortName(int port, wchar_t (&name)[12]) {
+  std::swprintf(name, sizeof name / sizeof name[0], L"COM%d:", port);
+}
+
+// A modem that answers AT commands on `port`: the probe of the modem discovery.
+bool ProbeAt(CModemLink& link, int port) {
+  wchar_t name[12];
+  PortName(port, name);
+  if (link.OpenPort(name)) {
+    PurgeComm(g_hComm, kPurgeAll);
+    BYTE answer[100];
+    int length = 0;
+    if (link.SendText("ATE0V0\r\n") &&
+        link.ReadResponse(answer, sizeof answer, &length, kReplyTimeoutMs, kReadAnyData))
+      return true;
+  }
+  link.ClosePort();
+  return false;
+}
+
+// A modem still in its DM mode on `port`, as a failed update leaves it (its NV restore stopped
+// before the reset): it takes the offline request at the DM speed.
+bool ProbeDm(CModemLink& link, int port) {
+  wchar_t name[12];
+  PortName(port, name);
+  if (link.OpenPort(name) && link.SetPortSpeed(kDmBaud) && link.GoOffline()) return true;
+  link.ClosePort();
+  return false;
+}
+
+// The modem found (on `port`, or on the first of COM1 to COM9 that answers), in DM mode and
+// offline; false with the reason on `err`.
+bool Connect(CModemLink& link, int port, std::ostream& out, std::ostream& err) {
+  out << "Searching the modem ...\n" << std::flush;
+  const int first = port == 0 ? 1 : port;
+  const int last = port == 0 ? 9 : port;
+  for (int p = first; p <= last; ++p) {
+    if (!ProbeAt(link, p)) continue;
+    char version[24] = "";
+    link.InitModem(version, sizeof version);
+    out << "Modem found on COM" << p << ": " << version << "\n";
+    if (link.SetLinkMode(0) && link.GoOffline()) return true;
+    err << "vkm310-nv: the modem did not go into its DM mode and offline\n";
+    return false;
+  }
+  for (int p = first; p <= last; ++p) {
+    if (!ProbeDm(link, p)) continue;
+    out << "Modem found on COM" << p << ", in its DM mode\n";
+    return true;
+  }
+  if (port == 0) {
+    err << "vkm310-nv: no modem found on COM1..COM9\n";
+  } else {
+    err << "vkm310-nv: no modem answering on COM" << port << "\n";
+  }
+  return false;
+}
+
+// Waits for the modem to restart after a reset and puts it back in its command state.
+void WaitForTheModem(CModemLink& link, std::ostream& out) {
+  out << "Wait Modem Reset ...\n" << std::flush;
+  link.SetLinkMode(1);
+  g_ctlProgress.SetPos(0);
+  for (int i = 1; i <= kResetWaitSteps; ++i) {
+    g_ctlProgress.SetPos(100 * i / kResetWaitSteps);
+    Sleep(kWaitStepMs);
+  }
+  g_ctlProgress.SetPos(0);
+  link.InitModem(nullptr, 0);
+}
+
+// The DM reset request, then the wait: the modem is left as it was found. False when the modem
+// did not take the request.
+bool ResetAndWait(CModemLink& link, std::ostream& out) {
+  BYTE request[32];
+  BYTE length = 0;
+  CModemLink::HexToPacket(kDmResetCmd, request, sizeof request, &length);
+  BYTE reply[100];
+  int replyLength = 0;
+  if (!dm::TransactTwice(link, request, length, reply, sizeof reply, &replyLength, 0, 1))
+    return false;
+  WaitForTheModem(link, out);
+  return true;
+}
+
+// The SPC unlock; on a refusal the modem is reset and waited for.
+bool Unlock(CModemLink& link, std::ostream& out, std::ostream& err) {
+  if (ops::UnlockSpc(link)) return true;
+  err << "vkm310-nv: SPC refused by the modem\n";
+  ResetAndWait(link, out);
+  return false;
+}
+
+bool OnAcLine(std::ostream& err) {
+  SYSTEM_POWER_STATUS_EX2 power{};
+  if (GetSystemPowerStatusEx2(&power, sizeof power, TRUE) == 0) {
+    err << "vkm310-nv: could not get the power status\n";
+    return false;
+  }
+  if (power.ACLineStatus != AC_LINE_ONLINE) {
+    err << "vkm310-nv: on battery power: connect the AC line first\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BackupFile Inspect(const std::string& path) {
+  BackupFile backup;
+  backup.path = path;
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) backup.modified = info.st_mtime;
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) {
+    backup.badLine = 1;
+    return backup;
+  }
+  std::vector<std::string> lines;
+  backup.sound = nvfile::ReadChecked(file, lines, &backup.badLine);
+  std::fclose(file);
+  backup.items = static_cast<int>(lines.size());
+  for (const std::string& line : lines) backup.placeholders += line == nvfile::kPlaceholder;
+  return backup;
+}
+
+std::vector<BackupFile> Backups() {
+  std::vector<BackupFile> all;
+  const std::string current = CurrentPath();
+  if (current.empty()) return all;
+  struct stat info {};
+  if (stat(current.c_str(), &info) == 0) all.push_back(Inspect(current));
+  std::vector<std::string> copies = nvfile::DatedCopies(current);
+  std::reverse(copies.begin(), copies.end());  // their names sort oldest first
+  for (const std::string& copy : copies) all.push_back(Inspect(copy));
+  return all;
+}
+
+int List(std::ostream& out, std::ostream& err) {
+  const std::vector<BackupFile> all = Backups();
+  if (all.empty()) {
+    err << "vkm310-nv: no NV backup in " << platform::StateFolder() << "\n";
+    return kFailed;
+  }
+  for (const BackupFile& b : all) {
+    out << TimeText(b.modified) << "  ";
+    if (b.sound) {
+      out << b.items << " items, " << b.placeholders << " not read  ok       ";
+    } else {
+      out << "damaged: line " << b.badLine << "                 ";
+    }
+    out << "  " << b.path << "\n";
+  }
+  return kDone;
+}
+
+int Backup(int port, std::ostream& out, std::ostream& err) {
+  ProgressLines progress(out);
+  CModemLink link;
+  if (!Connect(link, port, out, err) || !Unlock(link, out, err)) return kFailed;
+  out << "NV Backup Processing ...\n" << std::flush;
+  const bool saved = link.BackupNv();
+  // The modem is reset and waited for whatever happened, so that it is left as it was found.
+  const bool reset = ResetAndWait(link, out);
+  if (!saved) {
+    err << "vkm310-nv: the NV backup failed; the earlier backup is untouched\n";
+    return kFailed;
+  }
+  out << "Backup written: " << CurrentPath() << "\n";
+  if (!reset) {
+    err << "vkm310-nv: the modem did not take the reset request\n";
+    return kFailed;
+  }
+  return kDone;
+}
+
+int Restore(const std::string& file, int port, bool yes, std::istream& in, std::ostream& out,
+            std::ostream& err) {
+  // The file is checked whole before anything is sent.
+  BackupFile chosen;
+  if (file.empty()) {
+    for (const BackupFile& b : Backups()) {
+      if (b.sound) {
+        chosen = b;
+        break;
+      }
+    }
+    if (chosen.path.empty()) {
+      err << "vkm310-nv: no NV backup that passes the check in " << platform::StateFolder() << "\n";
+      return kFailed;
+    }
+  } else {
+    chosen = Inspect(file);
+    if (!chosen.sound) {
+      err << "vkm310-nv: backup file damaged: line " << chosen.badLine << "\n";
+      return kFailed;
+    }
+  }
+  out << "Restore " << chosen.path << "\n  written " << TimeText(chosen.modified) << ", "
+      << chosen.items << " items, " << chosen.placeholders << " not read\n";
+  if (!yes) {
+    out << "Write these NV items into the modem? [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(in, answer) || (answer != "y" && answer != "Y" && answer != "yes")) {
+      err << "vkm310-nv: not restored\n";
+      return kFailed;
+    }
+  }
+  if (!OnAcLine(err)) return kFailed;
+
+  ProgressLines progress(out);
+  CModemLink link;
+  if (!Connect(link, port, out, err) || !Unlock(link, out, err)) return kFailed;
+  out << "NV Restoring ...\n" << std::flush;
+  if (!link.RestoreNvFrom(chosen.path)) {
+    err << "vkm310-nv: the NV restore failed\n";
+    return kFailed;
+  }
+  WaitForTheModem(link, out);
+  out << "Restored from " << chosen.path << "\n";
+  return kDone;
+}
+
+}  // namespace nvtool

@@ -1,0 +1,165 @@
+// vkm310-nv's commands against the in-process virtual modem on virtual time: a backup and a
+// restore put back what the modem held, a chosen copy can be restored, a damaged file is
+// refused before anything is sent, and the list shows every file as it is.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../ops/file_text.h"
+#include "../ops/temp_state_folder.h"
+#include "app/nv/nv_tool.h"
+#include "link/modem_link.h"
+#include "ops/nv_backup_file.h"
+#include "platform/test/test_backend.h"
+#include "sim/in_process_modem.h"
+
+namespace {
+
+class NvToolTest : public ::testing::Test {
+ protected:
+  void AttachModem(sim::Settings settings = {}) {
+    modem = std::make_shared<sim::InProcessModem>(std::move(settings), &scoped.backend);
+    scoped.backend.Attach(1, modem);
+    modem->Model().KeepWireLog(true);
+  }
+  sim::Modem& model() { return modem->Model(); }
+
+  TempStateFolder state;
+  platform::test::ScopedTestBackend scoped;
+  std::shared_ptr<sim::InProcessModem> modem;
+  std::ostringstream out;
+  std::ostringstream err;
+  std::istringstream noAnswer;
+};
+
+TEST_F(NvToolTest, BackupThenRestoreBringsBackWhatTheModemHeld) {
+  AttachModem();
+  const sim::NvStore original = model().Nv();
+  ASSERT_EQ(nvtool::Backup(0, out, err), nvtool::kDone) << err.str();
+  EXPECT_NE(out.str().find("Backup written: " + state.BackupPath()), std::string::npos);
+  EXPECT_EQ(model().State(), sim::ModemState::kAt);  // reset and waited for: as it was found
+  const int resets = model().ResetCount();
+
+  model().Nv() = sim::NvStore::FactoryDefaults();  // as a flash leaves it
+  ASSERT_EQ(nvtool::Restore("", 0, true, noAnswer, out, err), nvtool::kDone) << err.str();
+  EXPECT_EQ(model().Nv(), original);
+  EXPECT_EQ(model().ResetCount(), resets + 1);
+  EXPECT_EQ(model().State(), sim::ModemState::kAt);
+}
+
+TEST_F(NvToolTest, RestoreOfAChosenDatedCopy) {
+  AttachModem();
+  const sim::NvStore first = model().Nv();
+  ASSERT_EQ(nvtool::Backup(0, out, err), nvtool::kDone);
+  model().Nv() = sim::NvStore::FactoryDefaults();
+  ASSERT_EQ(nvtool::Backup(0, out, err), nvtool::kDone);  // the factory items, now current
+  const auto copies = nvfile::DatedCopies(state.BackupPath());
+  ASSERT_EQ(copies.size(), 1u);
+
+  std::istringstream yes("y\n");
+  ASSERT_EQ(nvtool::Restore(copies[0], 0, false, yes, out, err), nvtool::kDone) << err.str();
+  EXPECT_EQ(model().Nv(), first);
+  EXPECT_NE(out.str().find("51 items, 0 not read"), std::string::npos);
+}
+
+TEST_F(NvToolTest, NotConfirmedNothingIsSent) {
+  AttachModem();
+  ASSERT_EQ(nvtool::Backup(0, out, err), nvtool::kDone);
+  model().GetWireLog()->Clear();
+  std::istringstream no("n\n");
+  EXPECT_EQ(nvtool::Restore("", 0, false, no, out, err), nvtool::kFailed);
+  EXPECT_TRUE(model().GetWireLog()->Requests().empty());
+}
+
+TEST_F(NvToolTest, DamagedFileIsRefusedBeforeAnythingIsSent) {
+  AttachModem();
+  const std::string damaged = state.Folder() + "/damaged.tmp";
+  Put(damaged, "3\n852720\n8527210001\n85XX\n");
+  EXPECT_EQ(nvtool::Restore(damaged, 0, true, noAnswer, out, err), nvtool::kFailed);
+  EXPECT_EQ(err.str(), "vkm310-nv: backup file damaged: line 4\n");
+  EXPECT_TRUE(scoped.backend.opens.empty());
+}
+
+TEST_F(NvToolTest, ListShowsEveryFileNewestFirst) {
+  Put(state.BackupPath(), "2\n852720\n0100\n");
+  Put(state.Folder() + "/vkm_bkup-20261201-100000-0000.tmp", "1\n85276B\n");  // sound
+  Put(state.Folder() + "/vkm_bkup-20261202-100000-0000.tmp", "3\n852720\n");  // truncated
+  Put(state.Folder() + "/vkm_bkup-20261203-100000-0000.tmp", "1\n85266B\n");  // a read, not a write
+  ASSERT_EQ(nvtool::List(out, err), nvtool::kDone);
+  std::istringstream lines(out.str());
+  std::vector<std::string> shown;
+  for (std::string line; std::getline(lines, line);) shown.push_back(line);
+  ASSERT_EQ(shown.size(), 4u) << out.str();
+  EXPECT_NE(shown[0].find("2 items, 1 not read  ok"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find(state.BackupPath()), std::string::npos);
+  EXPECT_NE(shown[1].find("damaged: line 2"), std::string::npos) << shown[1];
+  EXPECT_NE(shown[1].find("20261203"), std::string::npos);
+  EXPECT_NE(shown[2].find("damaged: line 3"), std::string::npos) << shown[2];
+  EXPECT_NE(shown[3].find("1 items, 0 not read  ok"), std::string::npos) << shown[3];
+}
+
+struct FailureCase {
+  const char* name;
+  bool modem;
+  bool wrongSpc;
+  const char* error;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NvToolFailureTest : public NvToolTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(NvToolFailureTest, SaysWhyInOneLine) {
+  sim::Settings settings;
+  settings.faults.wrongSpcReply = GetParam().wrongSpc;
+  if (GetParam().modem) AttachModem(settings);
+  Put(state.BackupPath(), "1\n852720\n");
+  EXPECT_EQ(nvtool::Backup(0, out, err), nvtool::kFailed);
+  EXPECT_EQ(err.str(), GetParam().error);
+  EXPECT_EQ(Slurp(state.BackupPath()), "1\n852720\n");  // the earlier backup untouched
+  if (GetParam().modem) {
+    EXPECT_EQ(model().State(), sim::ModemState::kAt);  // left as found
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(App, NvToolFailureTest,
+                         ::testing::Values(FailureCase{"NoModem", false, false,
+                                                       "vkm310-nv: no modem found on COM1..COM9\n"},
+                                           FailureCase{"WrongSpc", true, true,
+                                                       "vkm310-nv: SPC refused by the modem\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After an update that failed in its NV restore the modem is still in its DM mode, with the
+// new firmware's factory items: the restore finds it there.
+TEST_F(NvToolTest, RestoreFindsAModemLeftInDmMode) {
+  AttachModem();
+  const sim::NvStore original = model().Nv();
+  ASSERT_EQ(nvtool::Backup(0, out, err), nvtool::kDone) << err.str();
+  {
+    CModemLink link;  // as the update leaves it: DM mode, offline, factory items
+    ASSERT_TRUE(link.FindModem());
+    ASSERT_TRUE(link.SetLinkMode(0));
+    ASSERT_TRUE(link.GoOffline());
+  }
+  model().Nv() = sim::NvStore::FactoryDefaults();
+  ASSERT_EQ(model().State(), sim::ModemState::kDm);
+  ASSERT_EQ(nvtool::Restore("", 0, true, noAnswer, out, err), nvtool::kDone) << err.str();
+  EXPECT_NE(out.str().find("Modem found on COM1, in its DM mode"), std::string::npos);
+  EXPECT_EQ(model().Nv(), original);
+  EXPECT_EQ(model().State(), sim::ModemState::kAt);
+}
+
+TEST_F(NvToolTest, RestoreRefusedOnBattery) {
+  AttachModem();
+  Put(state.BackupPath(), "1\n852720\n");
+  scoped.backend.SetAcLine(AC_LINE_OFFLINE);
+  EXPECT_EQ(nvtool::Restore("", 0, true, noAnswer, out, err), nvtool::kFailed);
+  EXPECT_NE(err.str().find("battery"), std::string::npos);
+  EXPECT_TRUE(scoped.backend.opens.empty());
+}
+
+}  // namespace
