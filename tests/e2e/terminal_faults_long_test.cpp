@@ -1,6 +1,6 @@
 // Faults that strike during the flash download, through the terminal front-end against the
-// virtual modem program in real time (minutes): a block rejected at every attempt, the modem
-// gone from the line after 100 blocks.
+// virtual modem program in real time: a block rejected at every attempt (the whole download and
+// its closing request, as long as an update), the modem gone from the line after 100 blocks.
 #include "terminal_fault_fixture.h"
 
 namespace {
