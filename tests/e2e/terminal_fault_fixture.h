@@ -2,8 +2,8 @@
 // vkm310-modem-sim on a pseudo-terminal, the modem told to misbehave by its fault flags. The
 // technician accepts the disclaimer, presses Download if the modem was found, and ends the
 // program once the status the row expects has shown. Afterwards: no false success, the exit
-// status of a run without an update, the earlier NV backup untouched or kept as a dated copy,
-// and the modem's own account of what was written.
+// status of a run without an update, the earlier NV backup untouched (a fault before the backup
+// was complete) or kept as a dated copy, and the modem's own account of what was written.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@ struct TerminalFaultRow {
   const char* status;                 // the last status text the loader prints
   const char* summary;                // a line of the modem's summary at the end
   int timeoutMs;                      // from Download (or discovery) to the status
+  bool beforeBackup;                  // strikes before a new backup is complete
 };
 
 inline void PrintTo(const TerminalFaultRow& row, std::ostream* os) {
@@ -96,6 +97,11 @@ class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
     }
     EXPECT_TRUE(kept) << "the earlier backup is lost";
     EXPECT_LE(files, 2) << "a half-written backup was left";
+    if (row.beforeBackup) {
+      std::ifstream in(BackupPath(), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kEarlierBackup);
+      EXPECT_EQ(files, 1);
+    }
   }
 
   std::string m_dir;

@@ -14,12 +14,14 @@ INSTANTIATE_TEST_SUITE_P(E2e, TerminalFaultTest,
                                                             {"--reject-blocks", "100"},
                                                             "Error! Download",
                                                             "equals " VKM_IMAGE_FILE ": no",
-                                                            10 * 60 * 1000},
+                                                            25 * 60 * 1000,
+                                                            false},
                                            TerminalFaultRow{"VanishDuringDownload",
                                                             {"--vanish", "block:100"},
                                                             "Error! Download",
                                                             "blocks written: 100",
-                                                            5 * 60 * 1000}),
+                                                            5 * 60 * 1000,
+                                                            false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

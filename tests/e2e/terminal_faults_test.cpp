@@ -12,13 +12,14 @@ INSTANTIATE_TEST_SUITE_P(
     E2e, TerminalFaultTest,
     ::testing::Values(
         TerminalFaultRow{
-            "SilentPort", {"--silent"}, "Error! NO MODEM FOUND", "blocks written: 0", 1000},
+            "SilentPort", {"--silent"}, "Error! NO MODEM FOUND", "blocks written: 0", 1000, true},
         // The reset after the vendor command, the pre-update script, then the unlock.
         TerminalFaultRow{"WrongSpcReply",
                          {"--wrong-spc", "--boot-ms", "1000"},
                          "Error! NV Backup",
                          "NV items differing from the original: none",
-                         60000}),
+                         60000,
+                         true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
