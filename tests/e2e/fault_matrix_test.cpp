@@ -154,6 +154,8 @@ struct Row {
   Backup backup = Backup::kUntouched;
   std::uint64_t maxVirtualUs = 0;  // the run ends within this
   bool attach = true;              // a modem behind COM1
+  // What else must hold for this row, checked once the dialog has ended.
+  std::function<void(FaultMatrixTest&)> verify = {};
 };
 
 void PrintTo(const Row& row, std::ostream* os) {
@@ -334,6 +336,16 @@ void DiskFullDuringBackup(FaultMatrixTest& t) {
   });
 }
 
+// No request starting with `command` reached the modem.
+auto NothingSent(std::uint8_t command) {
+  return [command](FaultMatrixTest& t) {
+    for (const auto& request : t.model().GetWireLog()->Requests())
+      EXPECT_FALSE(request.form != sim::WireRequest::Form::kAtText && !request.payload.empty() &&
+                   request.payload[0] == command)
+          << "a request " << std::hex << int{command} << " was sent";
+  };
+}
+
 // --- Checks -----------------------------------------------------------------------------------
 
 // The regular files of the state folder, by name.
@@ -399,6 +411,7 @@ TEST_P(FaultMatrixTest, EndsClearlyAndKeepsTheBackup) {
   if (row.attach) {
     modem = std::make_shared<sim::InProcessModem>(settings, &machine);
     machine.Attach(1, modem);
+    modem->Model().KeepWireLog(true);
   }
   window.Press(IDOK);  // the disclaimer
   window.Tick(1);      // discovery
@@ -454,6 +467,7 @@ TEST_P(FaultMatrixTest, EndsClearlyAndKeepsTheBackup) {
                  (differing.empty() ? "own NV" : std::to_string(differing.size()) + " NV differ");
   }
   const std::string backup = CheckEarlierBackup(*this, row.backup);
+  if (row.verify) row.verify(*this);
 
   std::printf("[ MATRIX ] | %s | %s | %s | Download %s | %s | %s | %.0f s |\n", row.name, row.phase,
               Narrow(status).c_str(), window.Enabled(IDC_DOWNLOAD) ? "enabled" : "disabled",
@@ -514,7 +528,8 @@ std::vector<Row> Rows() {
        .phase = "NV backup",
        .before = WithFaults([](sim::Faults& f) { f.wrongSpcReply = true; }),
        .status = L"Error! NV Backup",
-       .maxVirtualUs = kEarlyStopUs},
+       .maxVirtualUs = kEarlyStopUs,
+       .verify = NothingSent(kNvRead)},
       {.name = "NvItemsWithBadStatus",
        .phase = "NV backup",
        .before = WithFaults([](sim::Faults& f) {
@@ -662,14 +677,16 @@ std::vector<Row> Rows() {
        }),
        .status = L"Error! NV Restore",
        .backup = Backup::kKeptAsCopy,
-       .maxVirtualUs = kWholeRunUs},
+       .maxVirtualUs = kWholeRunUs,
+       .verify = NothingSent(kNvWrite)},
       {.name = "BackupTruncatedBeforeRestore",
        .phase = "NV restore",
        .atDownload = DamageBackupAtDownload(
            [](const std::string& text) { return text.substr(0, text.size() / 2); }),
        .status = L"Error! NV Restore",
        .backup = Backup::kKeptAsCopy,
-       .maxVirtualUs = kWholeRunUs},
+       .maxVirtualUs = kWholeRunUs,
+       .verify = NothingSent(kNvWrite)},
   };
   // Line noise at a low rate, under several seeds: a success or a clear error, never a false
   // success.
