@@ -221,6 +221,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<Row> {
   BoundedMachine machine;
   sim::Settings settings;
   std::shared_ptr<sim::InProcessModem> modem;
+  std::vector<std::uint8_t> oldFlash;  // the modem's flash before the run
   std::vector<std::function<void()>> undos;
 };
 
@@ -412,6 +413,7 @@ TEST_P(FaultMatrixTest, EndsClearlyAndKeepsTheBackup) {
     modem = std::make_shared<sim::InProcessModem>(settings, &machine);
     machine.Attach(1, modem);
     modem->Model().KeepWireLog(true);
+    oldFlash = modem->Model().Flash();
   }
   window.Press(IDOK);  // the disclaimer
   window.Tick(1);      // discovery
@@ -463,7 +465,10 @@ TEST_P(FaultMatrixTest, EndsClearlyAndKeepsTheBackup) {
       EXPECT_TRUE(flashIsImage);
       EXPECT_TRUE(differing.empty()) << differing.size() << " NV items differ";
     }
-    modemState = std::string(flashIsImage ? "new image" : "old image") + ", " +
+    const char* flash = flashIsImage                  ? "new image"
+                        : model().Flash() == oldFlash ? "old image"
+                                                      : "flash neither image";
+    modemState = std::string(flash) + ", " +
                  (differing.empty() ? "own NV" : std::to_string(differing.size()) + " NV differ");
   }
   const std::string backup = CheckEarlierBackup(*this, row.backup);
