@@ -113,13 +113,16 @@ void TerminalBackend::RunModal(TerminalDialogView& view) {
   view.Show();
   m_screen.Redraw();
   while (!view.Ended()) {
+    // What this round decides while a handler runs (a Cancel that waits for it) is looked at
+    // again once it has returned, also when it returns during the round: its end rings nothing.
+    const bool handlerWasRunning = HandlerRunning();
     RunPosted();
     if (!view.Ended()) TakeSignals(view);
     if (!view.Ended()) TakeInput(view);
     if (!view.Ended()) FireTimers();
     if (view.Ended()) break;
     m_screen.Redraw();
-    Wait(view);
+    Wait(view, handlerWasRunning);
   }
   m_screen.Redraw();
   view.Leave();
@@ -175,7 +178,7 @@ void TerminalBackend::FireTimers() {
   }
 }
 
-void TerminalBackend::Wait(TerminalDialogView& view) {
+void TerminalBackend::Wait(TerminalDialogView& view, bool handlerWasRunning) {
   std::array<pollfd, 3> watched{};
   nfds_t count = 0;
   watched[count++] = {m_wake, POLLIN, 0};
@@ -192,7 +195,7 @@ void TerminalBackend::Wait(TerminalDialogView& view) {
       timeout = timeout < 0 ? ms : std::min(timeout, ms);
     }
   }
-  if (HandlerRunning())
+  if (handlerWasRunning || HandlerRunning())
     timeout = timeout < 0 ? kHandlerCheckMs : std::min(timeout, kHandlerCheckMs);
 
   const int ready = ::poll(watched.data(), count, timeout);

@@ -84,7 +84,9 @@ class TerminalBackend : public WindowBackend {
   void TakeSignals(TerminalDialogView& view);
   void TakeInput(TerminalDialogView& view);
   void FireTimers();
-  void Wait(TerminalDialogView& view);
+  // Waits for a posted call, a signal, input or a timer; at most kHandlerCheckMs while a handler
+  // runs or `handlerWasRunning` (it ran when this round of the loop began).
+  void Wait(TerminalDialogView& view, bool handlerWasRunning);
   void ShowPanelOf(TerminalDialogView* view);
 
   int m_input;
