@@ -1,0 +1,61 @@
+// After a failed update, the repair as the README walks through it, on real processes: the
+// virtual modem refuses the update's NV writes, so the update ends with "Error! NV Restore"
+// and the modem keeps the new firmware with factory items in its DM mode; vkm310-nv restore
+// then brings the modem's own items back. About ten minutes of real time.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "../support/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NvRepair, FailedUpdateThenRestoreBringsBackTheModemsItems) {
+  char pattern[] = "/tmp/vkm310-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  fs::create_directory(dir + "/com");
+  fs::create_directory(dir + "/state");
+  const std::map<std::string, std::string> env = {{"DISPLAY", ""},
+                                                  {"WAYLAND_DISPLAY", ""},
+                                                  {"QT_QPA_PLATFORM", ""},
+                                                  {"VKM310_COMDIR", dir + "/com"},
+                                                  {"XDG_STATE_HOME", dir + "/state"}};
+
+  ChildProcess sim({VKM_SIM_PROGRAM, "--comdir", dir + "/com", "--port", "1", "--expect-image",
+                    VKM_IMAGE_FILE, "--refuse-nv-writes", "2"},
+                   {});
+  ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
+  {
+    ChildProcess loader({VKM_LOADER_PROGRAM}, env);
+    loader.Write("a\nd\n");
+    ASSERT_TRUE(loader.WaitFor("Error! NV Restore", 20 * 60 * 1000)) << loader.Output();
+    loader.CloseInput();
+    EXPECT_EQ(loader.Wait(30'000), 1) << loader.Output();
+  }
+  {
+    ChildProcess nv({VKM_NV_PROGRAM, "list"}, env);
+    EXPECT_EQ(nv.Wait(10'000), 0) << nv.Output();
+    EXPECT_NE(nv.Output().find("51 items, 0 not read  ok"), std::string::npos) << nv.Output();
+  }
+  {
+    ChildProcess nv({VKM_NV_PROGRAM, "restore", "--yes"}, env);
+    EXPECT_EQ(nv.Wait(5 * 60 * 1000), 0) << nv.Output();
+    EXPECT_NE(nv.Output().find("in its DM mode"), std::string::npos) << nv.Output();
+  }
+  sim.Signal(SIGTERM);
+  sim.Wait(5000);
+  const std::string log = sim.Output();
+  const std::string summary = log.substr(std::min(log.find("summary"), log.size()));
+  EXPECT_NE(summary.find("flash equals " VKM_IMAGE_FILE ": yes"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("NV items differing from the original: none"), std::string::npos)
+      << summary;
+  fs::remove_all(dir);
+}
+
+}  // namespace
