@@ -24,8 +24,11 @@ TEST_F(LoaderTest, ModemFoundShowsItsVersionAndEnablesDownload) {
 }
 
 TEST_F(LoaderTest, NoModemFound) {
-  AcceptAndDiscover();  // nothing behind any port
+  AcceptAndDiscover();         // nothing behind any port
+  window.Press(IDC_DOWNLOAD);  // a disabled button cannot be pressed
   RunDialog();
+  ASSERT_FALSE(window.EventsOf(EventKind::CommandRefused).empty());
+  EXPECT_EQ(window.EventsOf(EventKind::CommandRefused).back().id, IDC_DOWNLOAD);
   EXPECT_EQ(window.Text(IDC_STATUS), L"Error! NO MODEM FOUND");
   EXPECT_EQ(window.Text(IDC_FROM), L"From:");
   EXPECT_FALSE(window.Enabled(IDC_DOWNLOAD));

@@ -174,6 +174,15 @@ bool HeadlessBackend::Perform(DialogState& dialog, DialogEvents& events, const U
   if (action.kind == UserAction::Kind::Close) command = dialog.closeCommand;
   event.kind = EventKind::Command;
   event.id = command;
+  // A disabled button cannot be pressed, as in the window and the terminal.
+  if (action.kind == UserAction::Kind::Press) {
+    const auto state = dialog.enabled.find(command);
+    if (state != dialog.enabled.end() && !state->second) {
+      event.kind = EventKind::CommandRefused;
+      m_events.push_back(event);
+      return false;
+    }
+  }
   m_events.push_back(event);
   const std::size_t index = m_events.size() - 1;
   const bool taken = events.Command(command);
