@@ -16,6 +16,7 @@
 #include "data/firmware_image.h"
 #include "platform/framework/qt/qt_backend.h"
 #include "platform/framework/resources.h"
+#include "platform/framework/ui_thread.h"
 #include "platform/framework/window_backend.h"
 #include "platform/test/test_backend.h"
 #include "sim/in_process_modem.h"
@@ -76,7 +77,10 @@ TEST(LoaderWindow, AcceptDiscoverAndUpdateByClicks) {
       return;
     }
     auto* download = shown->findChild<QPushButton*>(QString::number(IDC_DOWNLOAD));
-    if (TextOf(*shown, IDC_STATUS) == "Ready to DOWNLOAD ..." && download->isEnabled()) {
+    // The discovery shows its result before its handler has returned, and a click while a
+    // handler runs is refused: the user clicks once it has.
+    if (TextOf(*shown, IDC_STATUS) == "Ready to DOWNLOAD ..." && download->isEnabled() &&
+        !framework::HandlerRunning()) {
       readyFrom = TextOf(*shown, IDC_FROM);
       downloadClicked = true;
       download->click();
