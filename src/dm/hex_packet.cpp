@@ -8,7 +8,8 @@ bool CModemLink::HexToPacket(const char* pszText, BYTE* pPacket, int nCapacity, 
   HexPairToByte(pszText, pbLength);
   const int capacity = pPacket == nullptr || nCapacity < 0 ? 0 : nCapacity;
   const int cleared = *pbLength < capacity ? *pbLength : capacity;
-  std::memset(pPacket, 0, static_cast<std::size_t>(cleared));
+  // No buffer (null) is cleared by no call: memset must not be given a null pointer.
+  if (cleared > 0) std::memset(pPacket, 0, static_cast<std::size_t>(cleared));
   // Every later pair is stored, also beyond the length (those bytes are never sent), as long
   // as it fits the buffer. A last single character pairs with the terminating zero.
   int at = 0;

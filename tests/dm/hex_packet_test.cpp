@@ -61,4 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HexCase{"NoCapacity", "032901", 0, 3, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// No packet buffer at all (null, as an empty vector's data is): the length is still read and
+// nothing is cleared or stored, whatever capacity is claimed.
+TEST(HexToPacketWithoutBuffer, ReadsTheLengthAndTouchesNothing) {
+  for (int capacity : {0, 32}) {
+    BYTE length = 0x55;
+    EXPECT_TRUE(CModemLink::HexToPacket("032901", nullptr, capacity, &length)) << capacity;
+    EXPECT_EQ(length, 3) << capacity;
+  }
+}
+
 }  // namespace
