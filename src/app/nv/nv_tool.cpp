@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "data/dm_commands.h"
-#include "dm/transact_twice.h"
 #include "link/modem_link.h"
+#include "ops/modem_reset.h"
 #include "ops/nv_backup_file.h"
 #include "ops/spc_unlock.h"
 #include "platform/data_files.h"
@@ -127,13 +126,7 @@ void WaitForTheModem(CModemLink& link, std::ostream& out) {
 // The DM reset request, then the wait: the modem is left as it was found. False when the modem
 // did not take the request.
 bool ResetAndWait(CModemLink& link, std::ostream& out) {
-  BYTE request[32];
-  BYTE length = 0;
-  CModemLink::HexToPacket(kDmResetCmd, request, sizeof request, &length);
-  BYTE reply[100];
-  int replyLength = 0;
-  if (!dm::TransactTwice(link, request, length, reply, sizeof reply, &replyLength, 0, 1))
-    return false;
+  if (!ops::ResetModem(link)) return false;
   WaitForTheModem(link, out);
   return true;
 }
