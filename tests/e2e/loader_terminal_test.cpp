@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../support/child_process.h"
+#include "program_folders.h"
 
 namespace {
 
@@ -16,22 +17,16 @@ namespace fs = std::filesystem;
 
 class LoaderTerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vkm310-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    fs::create_directory(m_dir + "/com");
-    fs::create_directory(m_dir + "/state");
-  }
+  void SetUp() override { ASSERT_TRUE(m_folders.Made()); }
   void TearDown() override {
     m_loader.reset();
     if (m_sim) StopSim();
-    fs::remove_all(m_dir);
   }
 
   void StartSim(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv = {VKM_SIM_PROGRAM,  "--comdir",    m_dir + "/com", "--port", "5",
-                                     "--expect-image", VKM_IMAGE_FILE};
+    std::vector<std::string> argv = {VKM_SIM_PROGRAM, "--comdir", m_folders.Com(),
+                                     "--port",        "5",        "--expect-image",
+                                     VKM_IMAGE_FILE};
     argv.insert(argv.end(), extra.begin(), extra.end());
     m_sim = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{});
     ASSERT_TRUE(m_sim->WaitFor("ready on", 5000)) << m_sim->Output();
@@ -48,17 +43,12 @@ class LoaderTerminalTest : public ::testing::Test {
   ChildProcess& StartLoader(const std::vector<std::string>& args = {}) {
     std::vector<std::string> argv = {VKM_LOADER_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
-    m_loader = std::make_unique<ChildProcess>(
-        argv, std::map<std::string, std::string>{{"DISPLAY", ""},
-                                                 {"WAYLAND_DISPLAY", ""},
-                                                 {"QT_QPA_PLATFORM", ""},
-                                                 {"VKM310_COMDIR", m_dir + "/com"},
-                                                 {"XDG_STATE_HOME", m_dir + "/state"}});
+    m_loader = std::make_unique<ChildProcess>(argv, m_folders.Env());
     return *m_loader;
   }
-  std::string BackupPath() const { return m_dir + "/state/vkm310-loader/vkm_bkup.tmp"; }
+  std::string BackupPath() const { return m_folders.BackupPath(); }
 
-  std::string m_dir;
+  ProgramFolders m_folders;
   std::unique_ptr<ChildProcess> m_sim;
   std::unique_ptr<ChildProcess> m_loader;
 };

@@ -9,27 +9,19 @@
 #include <string>
 
 #include "../support/child_process.h"
+#include "program_folders.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(LoaderUpdate, WholeUpdateThroughTheTerminal) {
-  char pattern[] = "/tmp/vkm310-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  fs::create_directory(dir + "/com");
-  fs::create_directory(dir + "/state");
+  ProgramFolders folders;
+  ASSERT_TRUE(folders.Made());
 
   ChildProcess sim(
-      {VKM_SIM_PROGRAM, "--comdir", dir + "/com", "--port", "1", "--expect-image", VKM_IMAGE_FILE},
+      {VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", "1", "--expect-image", VKM_IMAGE_FILE},
       {});
   ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
-  ChildProcess loader({VKM_LOADER_PROGRAM}, {{"DISPLAY", ""},
-                                             {"WAYLAND_DISPLAY", ""},
-                                             {"QT_QPA_PLATFORM", ""},
-                                             {"VKM310_COMDIR", dir + "/com"},
-                                             {"XDG_STATE_HOME", dir + "/state"}});
+  ChildProcess loader({VKM_LOADER_PROGRAM}, folders.Env());
   ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
   loader.Write("a\n");
   ASSERT_TRUE(loader.WaitFor("Ready to DOWNLOAD ...", 20000)) << loader.Output();
@@ -39,16 +31,14 @@ TEST(LoaderUpdate, WholeUpdateThroughTheTerminal) {
 
   sim.Signal(SIGTERM);
   sim.Wait(5000);
-  const std::string log = sim.Output();
-  const std::string summary = log.substr(std::min(log.find("summary"), log.size()));
+  const std::string summary = ProgramFolders::Summary(sim.Output());
   EXPECT_NE(summary.find("flash equals " VKM_IMAGE_FILE ": yes"), std::string::npos) << summary;
   EXPECT_NE(summary.find("NV items differing from the original: none"), std::string::npos)
       << summary;
-  std::ifstream backup(dir + "/state/vkm310-loader/vkm_bkup.tmp");
+  std::ifstream backup(folders.BackupPath());
   std::string count;
   std::getline(backup, count);
   EXPECT_EQ(count, "51");
-  fs::remove_all(dir);
 }
 
 }  // namespace

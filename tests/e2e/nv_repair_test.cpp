@@ -10,24 +10,16 @@
 #include <string>
 
 #include "../support/child_process.h"
+#include "program_folders.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(NvRepair, FailedUpdateThenRestoreBringsBackTheModemsItems) {
-  char pattern[] = "/tmp/vkm310-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  fs::create_directory(dir + "/com");
-  fs::create_directory(dir + "/state");
-  const std::map<std::string, std::string> env = {{"DISPLAY", ""},
-                                                  {"WAYLAND_DISPLAY", ""},
-                                                  {"QT_QPA_PLATFORM", ""},
-                                                  {"VKM310_COMDIR", dir + "/com"},
-                                                  {"XDG_STATE_HOME", dir + "/state"}};
+  ProgramFolders folders;
+  ASSERT_TRUE(folders.Made());
+  const auto env = folders.Env();
 
-  ChildProcess sim({VKM_SIM_PROGRAM, "--comdir", dir + "/com", "--port", "1", "--expect-image",
+  ChildProcess sim({VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", "1", "--expect-image",
                     VKM_IMAGE_FILE, "--refuse-nv-writes", "2"},
                    {});
   ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
@@ -50,12 +42,10 @@ TEST(NvRepair, FailedUpdateThenRestoreBringsBackTheModemsItems) {
   }
   sim.Signal(SIGTERM);
   sim.Wait(5000);
-  const std::string log = sim.Output();
-  const std::string summary = log.substr(std::min(log.find("summary"), log.size()));
+  const std::string summary = ProgramFolders::Summary(sim.Output());
   EXPECT_NE(summary.find("flash equals " VKM_IMAGE_FILE ": yes"), std::string::npos) << summary;
   EXPECT_NE(summary.find("NV items differing from the original: none"), std::string::npos)
       << summary;
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../support/child_process.h"
+#include "program_folders.h"
 
 struct TerminalFaultRow {
   const char* name;
@@ -37,31 +38,22 @@ class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
   static constexpr const char* kEarlierBackup = "2\n0100\n8527A50001020304\n";
 
   void SetUp() override {
-    char pattern[] = "/tmp/vkm310-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    std::filesystem::create_directories(m_dir + "/com");
-    std::filesystem::create_directories(m_dir + "/state/vkm310-loader");
+    ASSERT_TRUE(m_folders.Made());
     std::ofstream(BackupPath(), std::ios::binary) << kEarlierBackup;
   }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-  std::string BackupPath() const { return m_dir + "/state/vkm310-loader/vkm_bkup.tmp"; }
+  std::string BackupPath() const { return m_folders.BackupPath(); }
 
   void RunRow() {
     const TerminalFaultRow& row = GetParam();
-    std::vector<std::string> simArgv = {VKM_SIM_PROGRAM, "--comdir", m_dir + "/com",
+    std::vector<std::string> simArgv = {VKM_SIM_PROGRAM, "--comdir", m_folders.Com(),
                                         "--port",        "5",        "--expect-image",
                                         VKM_IMAGE_FILE};
     simArgv.insert(simArgv.end(), row.simFlags.begin(), row.simFlags.end());
     ChildProcess sim(simArgv, {});
     ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
 
-    ChildProcess loader({VKM_LOADER_PROGRAM}, {{"DISPLAY", ""},
-                                               {"WAYLAND_DISPLAY", ""},
-                                               {"QT_QPA_PLATFORM", ""},
-                                               {"VKM310_COMDIR", m_dir + "/com"},
-                                               {"XDG_STATE_HOME", m_dir + "/state"}});
+    ChildProcess loader({VKM_LOADER_PROGRAM}, m_folders.Env());
     ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
     loader.Write("a\n");
     // Discovery probes nine ports, three seconds at most for the one that is there.
@@ -90,7 +82,8 @@ class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
     // The earlier backup is where it was, or kept as a dated copy beside a new one.
     bool kept = false;
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir + "/state/vkm310-loader")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(m_folders.State() + "/vkm310-loader")) {
       ++files;
       std::ifstream in(entry.path(), std::ios::binary);
       kept = kept || std::string(std::istreambuf_iterator<char>(in), {}) == kEarlierBackup;
@@ -104,5 +97,5 @@ class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
     }
   }
 
-  std::string m_dir;
+  ProgramFolders m_folders;
 };
