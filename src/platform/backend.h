@@ -48,6 +48,12 @@ class Backend {
   virtual void Beep(UINT type) = 0;
   // A diagnostic text; no result may depend on where it goes.
   virtual void DebugLog(const char* text) = 0;
+
+  // An update of the modem's flash begins or ends (platform::UpdateGuard). While one runs,
+  // nothing but a killed process may end the program: a machine defers its termination
+  // signals and holds off a shutdown until the update has ended.
+  virtual void UpdateStarted() {}
+  virtual void UpdateEnded() {}
 };
 
 // Installs the backend the services forward to; the caller keeps it alive while installed.

@@ -3,6 +3,7 @@
 // script and the final reset, with the status texts, step marks and beeps of each phase.
 #include "platform/framework/progress_ctrl.h"
 #include "platform/services.h"
+#include "platform/update_guard.h"
 #include "update/loader_dlg.h"
 #include "update/resource.h"
 
@@ -41,6 +42,8 @@ void CLoaderDlg::OnDownload() {
     return;
   }
 
+  // From here to the last status text no signal or shutdown may cut the update short.
+  const platform::UpdateGuard guard;
   EnableDownload(FALSE);
   g_bBusy = true;
   m_link.SendAtCommand("AT$KXMODE=RESET\r", nullptr, 0, '0');
