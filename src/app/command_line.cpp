@@ -12,8 +12,10 @@ constexpr int kUsageError = 2;
 
 const char kDescription[] =
     "Updates the firmware of a VKM-310 CDMA2000 modem on a serial port: finds the modem on COM1\n"
-    "to COM9, shows its firmware version beside the carried one, and on Download backs up its NV\n"
-    "items, writes the carried image into its flash, restores the NV items and resets it.\n"
+    "to COM9 (or on COMN alone, with --port N), shows its firmware version beside the carried\n"
+    "one, and on Download backs up its NV items, writes the carried image into its flash,\n"
+    "restores the NV items and resets it. Several loaders may run at once, one per modem and\n"
+    "port; each update restores the NV items it backed up itself.\n"
     "A window where a display is available (DISPLAY or WAYLAND_DISPLAY), the terminal otherwise.\n"
     "\n"
     "Environment: VKM310_COMDIR (a folder of COMn links to serial devices), XDG_STATE_HOME (where\n"
@@ -24,12 +26,15 @@ const char kDescription[] =
 }  // namespace
 
 int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                     bool& run) {
-  run = false;
+                     Options& options) {
+  options = Options{};
   CLI::App cli(kDescription, "vkm310-loader");
   cli.set_help_flag("-h,--help", "Print this help and exit");
   bool version = false;
   cli.add_flag("--version", version, "Print the program's and the carried firmware's versions");
+  int port = 0;
+  cli.add_option("--port", port, "Search the modem on COMN only (1 to 9), not on COM1 to COM9")
+      ->check(CLI::Range(1, 9));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -37,7 +42,7 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
     return 0;
   } catch (const CLI::ParseError& e) {
     err << "vkm310-loader: " << e.what() << "\n"
-        << "usage: vkm310-loader [--help] [--version]\n";
+        << "usage: vkm310-loader [--port N] [--help] [--version]\n";
     return kUsageError;
   }
   if (version) {
@@ -45,7 +50,8 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
         << "carried firmware " << kFirmwareVersion << "\n";
     return 0;
   }
-  run = true;
+  options.run = true;
+  options.port = port;
   return 0;
 }
 

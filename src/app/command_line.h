@@ -1,4 +1,4 @@
-// vkm310-loader's command line: the loader takes no arguments for its work; --help and
+// vkm310-loader's command line: --port N limits the modem discovery to one port; --help and
 // --version print and end the program, anything else is refused.
 #pragma once
 
@@ -6,9 +6,14 @@
 
 namespace app {
 
-// The program goes on when `run` is set; otherwise it ends with the exit status returned
-// (0 after --help or --version, 2 for an argument it does not take).
+struct Options {
+  bool run = false;  // the loader runs; otherwise the program ends
+  int port = 0;      // COMn the discovery probes alone; 0: COM1 to COM9
+};
+
+// The program goes on when `options.run` is set; otherwise it ends with the exit status
+// returned (0 after --help or --version, 2 for an argument it does not take).
 int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                     bool& run);
+                     Options& options);
 
 }  // namespace app

@@ -16,6 +16,7 @@ BOOL CLoaderApp::InitInstance() {
   app::RegisterResources();
   {
     CLoaderDlg dlg;
+    dlg.m_link.m_nProbePort = m_nProbePort;
     m_pMainWnd = &dlg;
     dlg.DoModal();  // the disclaimer, discovery and the update all happen in here
     m_pMainWnd = nullptr;

@@ -15,9 +15,12 @@ class CLoaderApp : public CWinApp {
   CLoaderApp();
   BOOL InitInstance() override;
   int ExitInstance() override;
+  // The one port the modem discovery probes (COMn); 0, as at start: COM1 to COM9.
+  void SetProbePort(int nPort) { m_nProbePort = nPort; }
 
  private:
   int m_nExitCode = kExitNoUpdate;
+  int m_nProbePort = 0;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/loader_app.h"
 #include "platform/framework/qt/qt_backend.h"
 #include "platform/framework/terminal/terminal_backend.h"
 #include "platform/framework/win_app.h"
@@ -22,9 +23,10 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool run = false;
-  const int status = app::ParseCommandLine(argc, argv, std::cout, std::cerr, run);
-  if (!run) return status;
+  app::Options options;
+  const int status = app::ParseCommandLine(argc, argv, std::cout, std::cerr, options);
+  if (!options.run) return status;
+  theApp.SetProbePort(options.port);
 
   // The keep-awake thread uses the machine until the process ends, so it is never destroyed.
   auto* machine = new platform::linux_backend::LinuxBackend();

@@ -52,8 +52,12 @@ class CModemLink : public CWnd {
   void RunAtScript(int nScript);
   // Sends each command of an "END"-terminated list, with the progress bar and pauses.
   void RunAtCommands(const char* const* ppszScript);
-  // Probes COM1 to COM9; true with the modem's port open in g_hComm.
+  // Probes COM1 to COM9, or m_nProbePort alone when it is set; true with the modem's port
+  // open in g_hComm and its number in m_nPortNumber.
   BOOL FindModem();
+  // Opens COMn and sends the probe; true when two bytes or more answer within the reply
+  // time-out, with the port left open. Otherwise the port is closed.
+  BOOL ProbePort(int nPort);
 
   // --- Framing -------------------------------------------------------------------------
   // pFrame must hold 2 * (nLength + 2) + 2 bytes.
@@ -83,6 +87,8 @@ class CModemLink : public CWnd {
   // carried image); the last block is completed with 0xFF.
   bool DownloadImageData(const BYTE* pImage, DWORD dwSize);
 
+  int m_nProbePort = 0;   // the one port FindModem probes; 0: COM1 to COM9
+  int m_nPortNumber = 0;  // n of COMn where the modem answered the probe; 0 before it did
   FILE* m_pBackupFile = nullptr;
   BYTE m_abBlockPacket[kBlockPacketSize] = {};
 };

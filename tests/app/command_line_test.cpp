@@ -31,10 +31,14 @@ TEST_P(CommandLineTest, HelpVersionOrRefusal) {
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   std::ostringstream out;
   std::ostringstream err;
-  bool run = !c.run;
-  EXPECT_EQ(app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, run),
+  app::Options options;
+  options.run = !c.run;
+  EXPECT_EQ(app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, options),
             c.status);
-  EXPECT_EQ(run, c.run);
+  EXPECT_EQ(options.run, c.run);
+  // Only a run that names its port probes that one alone.
+  const bool named = c.args.size() == 2 && std::string(c.args[0]) == "--port" && c.run;
+  EXPECT_EQ(options.port, named ? std::stoi(c.args[1]) : 0);
   EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
   EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
 }
@@ -51,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         "vkm310-loader 1.0.0.1\ncarried firmware TQZ0.3.7",
                         ""},
-        CommandLineCase{"UnknownFlag", {"--port", "3"}, false, 2, "", "usage: vkm310-loader"},
+        CommandLineCase{"Port", {"--port", "3"}, true, 0, "", ""},
+        CommandLineCase{"PortOutOfRange", {"--port", "10"}, false, 2, "", "usage: vkm310-loader"},
+        CommandLineCase{"PortZero", {"--port", "0"}, false, 2, "", "usage: vkm310-loader"},
+        CommandLineCase{"PortNotANumber", {"--port", "COM3"}, false, 2, "", "usage:"},
+        CommandLineCase{"UnknownFlag", {"--baud", "3"}, false, 2, "", "usage: vkm310-loader"},
         CommandLineCase{"Positional", {"COM1"}, false, 2, "", "usage: vkm310-loader"},
         CommandLineCase{"QtOption", {"-platform", "offscreen"}, false, 2, "", "usage:"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,3 +1,4 @@
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ TEST_F(FindModemTest, ModemOnCom5AfterSilentAndMissingPorts) {
   EXPECT_EQ(silent2->writes.size(), 1u);
   EXPECT_EQ(backend().openPorts, 1);  // only COM5 stays open
   EXPECT_TRUE(backend().Line(5)->HostOpen());
+  EXPECT_EQ(link.m_nPortNumber, 5);
   EXPECT_GE(NowMs(), 6000u);  // two silent ports of 3000 ms each
   EXPECT_LT(NowMs(), 6100u);
 }
@@ -86,5 +88,35 @@ TEST_F(FindModemTest, PortWhoseProbeCannotBeWrittenIsSkipped) {
   EXPECT_FALSE(backend().Line(1)->HostOpen());
   EXPECT_TRUE(backend().Line(2)->HostOpen());
 }
+
+// One loader per modem on a bench: with a port named, no other port is opened or written to,
+// even one where a modem would answer.
+struct NamedPort {
+  int named;
+  bool found;
+};
+
+class FindNamedPortTest : public FindModemTest, public ::testing::WithParamInterface<NamedPort> {};
+
+TEST_P(FindNamedPortTest, IsTheOnlyPortProbed) {
+  const NamedPort c = GetParam();
+  auto other = Put(1, {"0\r"});
+  Put(2, {});
+  Put(4, {"0\r"});
+  link.m_nProbePort = c.named;
+  EXPECT_EQ(link.FindModem(), c.found ? TRUE : FALSE);
+  wchar_t name[12];
+  std::swprintf(name, 12, L"COM%d:", c.named);
+  EXPECT_EQ(backend().opens, std::vector<std::wstring>{name});
+  EXPECT_TRUE(other->writes.empty());
+  EXPECT_EQ(progress.positions, std::vector<int>{100});
+  EXPECT_EQ(backend().openPorts, c.found ? 1 : 0);
+  EXPECT_EQ(link.m_nPortNumber, c.found ? c.named : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, FindNamedPortTest,
+                         ::testing::Values(NamedPort{4, true}, NamedPort{2, false},
+                                           NamedPort{6, false}),
+                         [](const auto& info) { return "COM" + std::to_string(info.param.named); });
 
 }  // namespace

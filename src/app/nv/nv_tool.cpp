@@ -56,28 +56,15 @@ void PortName(int port, wchar_t (&name)[12]) {
   std::swprintf(name, sizeof name / sizeof name[0], L"COM%d:", port);
 }
 
-// A modem that answers AT commands on `port`: the probe of the modem discovery.
-bool ProbeAt(CModemLink& link, int port) {
-  wchar_t name[12];
-  PortName(port, name);
-  if (link.OpenPort(name)) {
-    PurgeComm(g_hComm, kPurgeAll);
-    BYTE answer[100];
-    int length = 0;
-    if (link.SendText("ATE0V0\r\n") &&
-        link.ReadResponse(answer, sizeof answer, &length, kReplyTimeoutMs, kReadAnyData))
-      return true;
-  }
-  link.ClosePort();
-  return false;
-}
-
 // A modem still in its DM mode on `port`, as a failed update leaves it (its NV restore stopped
 // before the reset): it takes the offline request at the DM speed.
 bool ProbeDm(CModemLink& link, int port) {
   wchar_t name[12];
   PortName(port, name);
-  if (link.OpenPort(name) && link.SetPortSpeed(kDmBaud) && link.GoOffline()) return true;
+  if (link.OpenPort(name) && link.SetPortSpeed(kDmBaud) && link.GoOffline()) {
+    link.m_nPortNumber = port;
+    return true;
+  }
   link.ClosePort();
   return false;
 }
@@ -89,7 +76,7 @@ bool Connect(CModemLink& link, int port, std::ostream& out, std::ostream& err) {
   const int first = port == 0 ? 1 : port;
   const int last = port == 0 ? 9 : port;
   for (int p = first; p <= last; ++p) {
-    if (!ProbeAt(link, p)) continue;
+    if (!link.ProbePort(p)) continue;
     char version[24] = "";
     link.InitModem(version, sizeof version);
     out << "Modem found on COM" << p << ": " << version << "\n";
