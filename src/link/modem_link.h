@@ -78,14 +78,33 @@ class CModemLink : public CWnd {
   bool GoOffline();
 
   // --- Modem memory --------------------------------------------------------------------
+  // Backs the NV items up into the backup file and keeps hold of that backup (m_nOwnBackup),
+  // with a record of where it came from, until EndOwnBackup.
   bool BackupNv();
+  // Restores the items this link backed up itself; a link that made no backup restores the
+  // current backup file.
   bool RestoreNv();
-  // Restores the NV items from the backup file at `path` (RestoreNv: the current backup).
+  // Restores the NV items from the backup file at `path`.
   bool RestoreNvFrom(const std::string& path);
+  // Writes how the update of this link's backup ended into its record ("done", "failed at
+  // <step>") and lets the backup go.
+  void EndOwnBackup(const char* pszOutcome);
+  // Checks the backup stream open in m_pBackupFile whole, closes it, and replays its items,
+  // then resets the modem.
+  bool ReplayBackupFile();
   bool DownloadImage();
   // Writes `dwSize` bytes of an image into flash from address 0 (DownloadImage passes the
   // carried image); the last block is completed with 0xFF.
   bool DownloadImageData(const BYTE* pImage, DWORD dwSize);
+
+  // Who makes a backup and which modem it is from, for the backup's record.
+  std::string m_strProgram = "vkm310-loader";
+  std::string m_strModemVersion;  // the firmware version the modem reported when found
+  // The backup this link made: a descriptor that stays on it whatever becomes of its name, its
+  // content's checksum, and its record's file.
+  int m_nOwnBackup = -1;
+  std::string m_strOwnChecksum;
+  std::string m_strOwnRecord;
 
   int m_nProbePort = 0;   // the one port FindModem probes; 0: COM1 to COM9
   int m_nPortNumber = 0;  // n of COMn where the modem answered the probe; 0 before it did

@@ -1,4 +1,6 @@
 // The one serial port: open, line settings, close, write, polled read, and the trace sink.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +16,7 @@ CModemLink::CModemLink() {
 
 CModemLink::~CModemLink() {
   ClosePort();
+  if (m_nOwnBackup >= 0) close(m_nOwnBackup);
 }
 
 BOOL CModemLink::OpenPort(LPCWSTR pszPortName) {

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
+
+#include "ops/nv_backup_record.h"
 
 namespace nvfile {
 namespace {
@@ -102,9 +105,39 @@ bool KeepDatedCopy(const std::string& path) {
   return false;
 }
 
+std::string ContentOf(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string content;
+  if (fd >= 0) {
+    if (!nvrecord::ReadAll(fd, content)) content.clear();
+    close(fd);
+  }
+  return content;
+}
+
+// Keeps the newest kDatedCopiesKept copies, and besides them every copy that holds the items
+// of an update that has not ended well (running, failed, or its program gone): those may be
+// the only copy of a modem's items. Records whose backup is gone go with it.
 void PruneDatedCopies(const std::string& path) {
+  const std::vector<nvrecord::Record> records = nvrecord::All(path);
+  std::set<std::string> needed;
+  for (const nvrecord::Record& record : records) {
+    if (record.outcome != nvrecord::kDone) needed.insert(record.checksum);
+  }
   std::vector<std::string> copies = DatedCopies(path);
-  for (std::size_t i = 0; i + kDatedCopiesKept < copies.size(); ++i) unlink(copies[i].c_str());
+  std::set<std::string> present = {nvrecord::Checksum(ContentOf(path))};
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    const std::string checksum = nvrecord::Checksum(ContentOf(copies[i]));
+    if (i + kDatedCopiesKept < copies.size() && needed.count(checksum) == 0) {
+      unlink(copies[i].c_str());
+    } else {
+      present.insert(checksum);
+    }
+  }
+  for (const nvrecord::Record& record : records) {
+    if (present.count(record.checksum) == 0 && record.outcome != nvrecord::kRunning)
+      unlink(record.path.c_str());
+  }
 }
 
 void SyncFolder(const std::string& folder) {
@@ -141,24 +174,27 @@ bool ReadChecked(std::FILE* file, std::vector<std::string>& lines, int* badLine)
   return true;
 }
 
-std::vector<std::string> DatedCopies(const std::string& path) {
-  std::vector<std::string> copies;
-  const std::string folder = Folder(path);
-  const std::string prefix = DatedPrefix(path).substr(folder.size() + 1);
-  const std::string extension = Extension(path);
+std::vector<std::string> FilesNamed(const std::string& folder, const std::string& prefix,
+                                    const std::string& extension) {
+  std::vector<std::string> files;
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return copies;
+  if (dir == nullptr) return files;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name.size() > prefix.size() + extension.size() &&
         name.compare(0, prefix.size(), prefix) == 0 &&
         name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
-      copies.push_back(folder + "/" + name);
+      files.push_back(folder + "/" + name);
     }
   }
   closedir(dir);
-  std::sort(copies.begin(), copies.end());
-  return copies;
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> DatedCopies(const std::string& path) {
+  const std::string folder = Folder(path);
+  return FilesNamed(folder, DatedPrefix(path).substr(folder.size() + 1), Extension(path));
 }
 
 PendingBackup::PendingBackup(std::string path) : m_path(std::move(path)) {}
@@ -179,6 +215,11 @@ std::FILE* PendingBackup::Open() {
   }
   m_tempPath = pattern;
   return m_file;
+}
+
+int PendingBackup::OpenReader() {
+  if (m_file == nullptr || std::fflush(m_file) != 0) return -1;
+  return open(m_tempPath.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 bool PendingBackup::Commit() {

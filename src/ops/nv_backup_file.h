@@ -38,6 +38,9 @@ class PendingBackup {
 
   // Creates the temporary file in the backup's folder; null on failure.
   std::FILE* Open();
+  // A descriptor of its own, read-only, on the file written so far (flushed first): it stays on
+  // this backup whatever later becomes of its name. -1 on failure. The caller closes it.
+  int OpenReader();
   // Flushes the temporary file to disk, keeps a complete earlier backup as a dated copy (the
   // newest kDatedCopiesKept are kept) and renames the new one over the backup. On failure the
   // earlier backup is untouched and the temporary file is gone.
@@ -53,5 +56,9 @@ class PendingBackup {
 
 // The dated copies beside `path`, oldest first.
 std::vector<std::string> DatedCopies(const std::string& path);
+// The files in `folder` whose names begin with `prefix` and end with `extension`, sorted by
+// name.
+std::vector<std::string> FilesNamed(const std::string& folder, const std::string& prefix,
+                                    const std::string& extension);
 
 }  // namespace nvfile

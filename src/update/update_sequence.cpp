@@ -62,13 +62,20 @@ void CLoaderDlg::OnDownload() {
   m_strStatus = L"Downloading ...";
   m_strStep4 = L"V";
   UpdateData(FALSE);
-  if (!m_link.DownloadImage()) return Fail(L"Error! Download");
+  // From here on the modem's items live only in the backup: its record says how this ended.
+  if (!m_link.DownloadImage()) {
+    m_link.EndOwnBackup("failed at Download");
+    return Fail(L"Error! Download");
+  }
 
   m_strStep5 = L"V";
   WaitModemReset();
   ChangeMode(0);
   ShowStatus(L"NV Restoring ...");
-  if (!m_link.RestoreNv()) return Fail(L"Error! NV Restore");
+  if (!m_link.RestoreNv()) {
+    m_link.EndOwnBackup("failed at NV Restore");
+    return Fail(L"Error! NV Restore");
+  }
 
   m_strStep6 = L"V";
   WaitModemReset();
@@ -76,6 +83,7 @@ void CLoaderDlg::OnDownload() {
   m_link.RunAtScript(0);
   m_link.SendAtCommand("AT$KXMODE=RESET\r", nullptr, 0, '0');
 
+  m_link.EndOwnBackup("done");
   m_strStep7 = L"V";
   ShowStatus(L"Download OK!!!");
   g_bBusy = false;

@@ -12,6 +12,8 @@
 #include "app/nv/nv_tool.h"
 #include "link/modem_link.h"
 #include "ops/nv_backup_file.h"
+#include "ops/nv_backup_record.h"
+#include "platform/process_identity.h"
 #include "platform/test/test_backend.h"
 #include "sim/in_process_modem.h"
 
@@ -43,7 +45,8 @@ TEST_F(NvToolTest, BackupThenRestoreBringsBackWhatTheModemHeld) {
   const int resets = model().ResetCount();
 
   model().Nv() = sim::NvStore::FactoryDefaults();  // as a flash leaves it
-  ASSERT_EQ(nvtool::Restore("", 0, true, noAnswer, out, err), nvtool::kDone) << err.str();
+  ASSERT_EQ(nvtool::Restore(state.BackupPath(), 0, true, noAnswer, out, err), nvtool::kDone)
+      << err.str();
   EXPECT_EQ(model().Nv(), original);
   EXPECT_EQ(model().ResetCount(), resets + 1);
   EXPECT_EQ(model().State(), sim::ModemState::kAt);
@@ -69,7 +72,7 @@ TEST_F(NvToolTest, NotConfirmedNothingIsSent) {
   ASSERT_EQ(nvtool::Backup(0, out, err), nvtool::kDone);
   model().GetWireLog()->Clear();
   std::istringstream no("n\n");
-  EXPECT_EQ(nvtool::Restore("", 0, false, no, out, err), nvtool::kFailed);
+  EXPECT_EQ(nvtool::Restore(state.BackupPath(), 0, false, no, out, err), nvtool::kFailed);
   EXPECT_TRUE(model().GetWireLog()->Requests().empty());
 }
 
@@ -147,7 +150,8 @@ TEST_F(NvToolTest, RestoreFindsAModemLeftInDmMode) {
   }
   model().Nv() = sim::NvStore::FactoryDefaults();
   ASSERT_EQ(model().State(), sim::ModemState::kDm);
-  ASSERT_EQ(nvtool::Restore("", 0, true, noAnswer, out, err), nvtool::kDone) << err.str();
+  ASSERT_EQ(nvtool::Restore(state.BackupPath(), 0, true, noAnswer, out, err), nvtool::kDone)
+      << err.str();
   EXPECT_NE(out.str().find("Modem found on COM1, in its DM mode"), std::string::npos);
   EXPECT_EQ(model().Nv(), original);
   EXPECT_EQ(model().State(), sim::ModemState::kAt);
@@ -157,9 +161,121 @@ TEST_F(NvToolTest, RestoreRefusedOnBattery) {
   AttachModem();
   Put(state.BackupPath(), "1\n852720\n");
   scoped.backend.SetAcLine(AC_LINE_OFFLINE);
-  EXPECT_EQ(nvtool::Restore("", 0, true, noAnswer, out, err), nvtool::kFailed);
+  EXPECT_EQ(nvtool::Restore(state.BackupPath(), 0, true, noAnswer, out, err), nvtool::kFailed);
   EXPECT_NE(err.str().find("battery"), std::string::npos);
   EXPECT_TRUE(scoped.backend.opens.empty());
+}
+
+// Without a file, the restore takes the backup of the update that failed after its backup on
+// the port named, and only when the newest record of that port says so: a guess would write
+// one modem's items into another.
+struct RecordSpec {
+  int port;
+  const char* outcome;
+  bool alive = false;  // its program still runs
+  const char* content = kBackupA;
+  const char* program = "vkm310-loader";
+  static constexpr const char* kBackupA = "1\n852720\n";
+};
+
+struct ChoiceCase {
+  const char* name;
+  int port;
+  std::vector<RecordSpec> records;  // oldest first
+  const char* said;                 // on the output when taken, on the error otherwise
+  bool taken;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NvToolChoiceTest : public NvToolTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(NvToolChoiceTest, TakesOnlyTheBackupOfTheUpdateThatFailedOnThatPort) {
+  const ChoiceCase& c = GetParam();
+  AttachModem();
+  // The failed update's items in a dated copy; a newer backup of another modem is current.
+  const std::string dated = state.Folder() + "/vkm_bkup-20261201-100000-0000.tmp";
+  Put(dated, RecordSpec::kBackupA);
+  Put(state.BackupPath(), "1\n852721\n");
+  std::time_t time = 1'800'000'000;
+  for (const RecordSpec& spec : c.records) {
+    nvrecord::Record record;
+    record.program = spec.program;
+    record.port = spec.port;
+    record.version = "TQZ0.2.9";
+    record.time = time += 60;
+    record.checksum = nvrecord::Checksum(spec.content);
+    record.outcome = spec.outcome;
+    if (spec.alive) record.process = platform::SelfIdentity();
+    ASSERT_TRUE(nvrecord::Create(state.BackupPath(), record));
+  }
+  const sim::NvStore before = model().Nv();
+  const int result = nvtool::Restore("", c.port, true, noAnswer, out, err);
+  if (c.taken) {
+    EXPECT_EQ(result, nvtool::kDone) << err.str();
+    EXPECT_NE(out.str().find(c.said), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Restore " + dated), std::string::npos) << out.str();
+    EXPECT_NE(model().Nv(), before);  // item 0x20 written back
+  } else {
+    EXPECT_EQ(result, nvtool::kFailed);
+    EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("name the backup FILE"), std::string::npos) << err.str();
+    EXPECT_TRUE(scoped.backend.opens.empty());  // nothing sent to any modem
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, NvToolChoiceTest,
+    ::testing::Values(ChoiceCase{"FailedAtDownload",
+                                 1,
+                                 {{1, "failed at Download"}},
+                                 "failed at Download: taking its backup",
+                                 true},
+                      ChoiceCase{"FailedAtRestoreAfterAnEarlierSuccess",
+                                 1,
+                                 {{1, "done", false, "1\n852721\n"}, {1, "failed at NV Restore"}},
+                                 "failed at NV Restore: taking its backup",
+                                 true},
+                      ChoiceCase{"ProgramGoneMidUpdate",
+                                 1,
+                                 {{1, "running"}},
+                                 "ended while running: taking its backup",
+                                 true},
+                      ChoiceCase{"NewestOnThePortEndedWell",
+                                 1,
+                                 {{1, "failed at Download"}, {1, "done", false, "1\n852721\n"}},
+                                 "no update on COM1 that failed after its backup",
+                                 false},
+                      ChoiceCase{"StillRunning", 1, {{1, "running", true}}, "running", false},
+                      ChoiceCase{"FailureOnAnotherPort",
+                                 1,
+                                 {{2, "failed at Download"}},
+                                 "no update on COM1 that failed",
+                                 false},
+                      ChoiceCase{
+                          "NoPortNamed", 0, {{1, "failed at Download"}}, "which modem?", false},
+                      ChoiceCase{"ItsBackupIsGone",
+                                 1,
+                                 {{1, "failed at Download", false, "1\n852722\n"}},
+                                 "is gone or damaged",
+                                 false},
+                      ChoiceCase{"BackupAloneIsNoUpdate",
+                                 1,
+                                 {{1, "running", false, RecordSpec::kBackupA, "vkm310-nv"}},
+                                 "no update on COM1 that failed",
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The list says where each backup came from and how its update ended.
+TEST_F(NvToolTest, ListShowsEachBackupsRecord) {
+  AttachModem();
+  ASSERT_EQ(nvtool::Backup(1, out, err), nvtool::kDone) << err.str();
+  out.str("");
+  ASSERT_EQ(nvtool::List(out, err), nvtool::kDone);
+  EXPECT_NE(out.str().find("by vkm310-nv on COM1, firmware TQZ0.2.9: done"), std::string::npos)
+      << out.str();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -34,6 +35,7 @@
 #include "app/templates.h"
 #include "data/firmware_image.h"
 #include "ops/nv_backup_file.h"
+#include "ops/nv_backup_record.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/test/headless_backend.h"
 #include "platform/framework/test/recording_test_backend.h"
@@ -295,6 +297,24 @@ auto DamageBackupAtDownload(std::function<std::string(const std::string&)> damag
   };
 }
 
+// Another modem's complete backup, made by another loader: it differs from this modem's items.
+const std::string kOtherModemsBackup = "2\n8527A50001020304\n85272000FF\n";
+
+// Another loader's backup replaces the backup file, as it does, by a complete new file put in
+// its place, when this run's download starts.
+void OtherModemsBackupAtDownload(FaultMatrixTest& t) {
+  auto done = std::make_shared<bool>(false);
+  t.OnRequest([done](FaultMatrixTest& t, const std::vector<std::uint8_t>& request) {
+    if (request[0] != kBlockWrite || *done) return;
+    *done = true;
+    nvfile::PendingBackup other(t.state.BackupPath());
+    std::FILE* file = other.Open();
+    ASSERT_NE(file, nullptr);
+    std::fputs(kOtherModemsBackup.c_str(), file);
+    ASSERT_TRUE(other.Commit());
+  });
+}
+
 // The state folder cannot take a new file: read-only for the loader (whose file-system user is
 // made someone else's when the tests run as root, who could write anyway).
 void ReadOnlyStateFolder(FaultMatrixTest& t) {
@@ -377,8 +397,8 @@ std::string CheckEarlierBackup(const FaultMatrixTest& t, Backup expected) {
   }
   const std::vector<std::string> dated = nvfile::DatedCopies(path);
   const std::vector<std::string> files = FolderFiles(t.state.Folder());
-  // Nothing half-written is left behind: only the backup and its dated copies.
-  EXPECT_EQ(files.size(), dated.size() + (fs::exists(path) ? 1 : 0))
+  // Nothing half-written is left behind: only the backup, its dated copies and their records.
+  EXPECT_EQ(files.size(), dated.size() + (fs::exists(path) ? 1 : 0) + nvrecord::All(path).size())
       << ::testing::PrintToString(files);
   bool keptDated = false;
   for (const auto& copy : dated) keptDated = keptDated || ReadWhole(copy) == kEarlierBackup;
@@ -472,6 +492,24 @@ TEST_P(FaultMatrixTest, EndsClearlyAndKeepsTheBackup) {
                  (differing.empty() ? "own NV" : std::to_string(differing.size()) + " NV differ");
   }
   const std::string backup = CheckEarlierBackup(*this, row.backup);
+  // A run that made a backup says in its record how it ended: the step it failed at, or done.
+  if (fs::is_directory(state.Folder())) {
+    const std::vector<nvrecord::Record> records = nvrecord::All(state.BackupPath());
+    const std::map<std::wstring, std::string> outcomes = {
+        {L"Download OK!!!", "done"},
+        {L"Error! Download", "failed at Download"},
+        {L"Error! NV Restore", "failed at NV Restore"}};
+    const auto expected = outcomes.find(status);
+    if (expected == outcomes.end()) {
+      EXPECT_TRUE(records.empty()) << "a record without a backup";
+    } else {
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(records[0].outcome, expected->second);
+      EXPECT_EQ(records[0].port, 1);
+      EXPECT_EQ(records[0].version, "TQZ0.2.9");
+      EXPECT_EQ(records[0].program, "vkm310-loader");
+    }
+  }
   if (row.verify) row.verify(*this);
 
   std::printf("[ MATRIX ] | %s | %s | %s | Download %s | %s | %s | %.0f s |\n", row.name, row.phase,
@@ -692,6 +730,18 @@ std::vector<Row> Rows() {
        .backup = Backup::kKeptAsCopy,
        .maxVirtualUs = kWholeRunUs,
        .verify = NothingSent(kNvWrite)},
+      // Another loader on the same bench, for another modem, finishes its backup while this
+      // one downloads: its items take the backup file's name, and must not reach this modem.
+      {.name = "OtherModemsBackupDuringDownload",
+       .phase = "another loader",
+       .atDownload = OtherModemsBackupAtDownload,
+       .status = L"Download OK!!!",
+       .backup = Backup::kSafe,
+       .maxVirtualUs = kWholeRunUs,
+       .verify =
+           [](FaultMatrixTest& t) {
+             EXPECT_EQ(ReadWhole(t.state.BackupPath()), kOtherModemsBackup);
+           }},
   };
   // Line noise at a low rate, under several seeds: a success or a clear error, never a false
   // success.

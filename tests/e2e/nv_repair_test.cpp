@@ -1,7 +1,8 @@
 // After a failed update, the repair as the README walks through it, on real processes: the
 // virtual modem refuses the update's NV writes, so the update ends with "Error! NV Restore"
 // and the modem keeps the new firmware with factory items in its DM mode; vkm310-nv restore
-// then brings the modem's own items back. About ten minutes of real time.
+// on the same port then takes that update's backup and brings the modem's own items back. About
+// ten minutes of real time.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -34,10 +35,16 @@ TEST(NvRepair, FailedUpdateThenRestoreBringsBackTheModemsItems) {
     ChildProcess nv({VKM_NV_PROGRAM, "list"}, env);
     EXPECT_EQ(nv.Wait(10'000), 0) << nv.Output();
     EXPECT_NE(nv.Output().find("51 items, 0 not read  ok"), std::string::npos) << nv.Output();
+    EXPECT_NE(nv.Output().find("by vkm310-loader on COM1, firmware TQZ0.2.9: failed at NV Restore"),
+              std::string::npos)
+        << nv.Output();
   }
   {
-    ChildProcess nv({VKM_NV_PROGRAM, "restore", "--yes"}, env);
+    // Which modem's items: the update that failed on this port says.
+    ChildProcess nv({VKM_NV_PROGRAM, "restore", "--port", "1", "--yes"}, env);
     EXPECT_EQ(nv.Wait(5 * 60 * 1000), 0) << nv.Output();
+    EXPECT_NE(nv.Output().find("failed at NV Restore: taking its backup"), std::string::npos)
+        << nv.Output();
     EXPECT_NE(nv.Output().find("in its DM mode"), std::string::npos) << nv.Output();
   }
   sim.Signal(SIGTERM);

@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 255));
   auto* restore = cli.add_subcommand(
       "restore", "Write a backup back into the modem, then reset the modem and wait for it");
-  restore->add_option("file", file, "The backup file (default: the newest sound one)");
+  restore->add_option("file", file,
+                      "The backup file (default, with --port N: the backup of the update that "
+                      "failed on COMN after its backup)");
   restore->add_option("--port", port, "Use COMN instead of searching COM1..COM9")
       ->check(CLI::Range(1, 255));
   restore->add_flag("-y,--yes", yes, "Do not ask for confirmation");

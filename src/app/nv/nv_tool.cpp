@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "link/modem_link.h"
 #include "ops/modem_reset.h"
 #include "ops/nv_backup_file.h"
+#include "ops/nv_backup_record.h"
 #include "ops/spc_unlock.h"
 #include "platform/data_files.h"
 #include "platform/framework/progress_ctrl.h"
@@ -80,6 +82,9 @@ bool Connect(CModemLink& link, int port, std::ostream& out, std::ostream& err) {
     char version[24] = "";
     link.InitModem(version, sizeof version);
     out << "Modem found on COM" << p << ": " << version << "\n";
+    constexpr char kLabel[] = "From: ";
+    if (std::strncmp(version, kLabel, sizeof kLabel - 1) == 0)
+      link.m_strModemVersion = version + sizeof kLabel - 1;
     if (link.SetLinkMode(0) && link.GoOffline()) return true;
     err << "vkm310-nv: the modem did not go into its DM mode and offline\n";
     return false;
@@ -139,6 +144,45 @@ bool OnAcLine(std::ostream& err) {
   return true;
 }
 
+// The backup of the update that stopped between its backup and its end on COM`port`, when the
+// newest record of that port says so: the items of the modem on that port now. Anything else
+// (no port, no record, an update that ended well or still runs, a backup gone or damaged) is a
+// choice for the technician, not a guess.
+bool ChooseForPort(int port, BackupFile& chosen, std::ostream& out, std::ostream& err) {
+  const char* const kAsk = "name the backup FILE to restore (vkm310-nv list shows them)";
+  if (port == 0) {
+    err << "vkm310-nv: which modem? Give --port N to take the backup of the update that failed "
+           "on COMN, or "
+        << kAsk << "\n";
+    return false;
+  }
+  const nvrecord::Record* newest = nullptr;
+  const std::vector<nvrecord::Record> records = nvrecord::All(CurrentPath());
+  for (const nvrecord::Record& r : records) {
+    if (r.port == port && (newest == nullptr || r.time >= newest->time)) newest = &r;
+  }
+  if (newest == nullptr || !nvrecord::UpdateCutShort(*newest)) {
+    err << "vkm310-nv: no update on COM" << port << " that failed after its backup";
+    if (newest != nullptr)
+      err << " (the last backup there: " << TimeText(newest->time) << ", "
+          << nvrecord::OutcomeText(*newest) << ")";
+    err << "; " << kAsk << "\n";
+    return false;
+  }
+  for (const BackupFile& b : Backups()) {
+    if (b.sound && b.checksum == newest->checksum) {
+      chosen = b;
+      out << "The update on COM" << port << " of " << TimeText(newest->time) << " (firmware "
+          << (newest->version.empty() ? "unknown" : newest->version) << ") "
+          << nvrecord::OutcomeText(*newest) << ": taking its backup\n";
+      return true;
+    }
+  }
+  err << "vkm310-nv: the backup of the update that failed on COM" << port << " ("
+      << TimeText(newest->time) << ") is gone or damaged; " << kAsk << "\n";
+  return false;
+}
+
 }  // namespace
 
 BackupFile Inspect(const std::string& path) {
@@ -153,6 +197,8 @@ BackupFile Inspect(const std::string& path) {
   }
   std::vector<std::string> lines;
   backup.sound = nvfile::ReadChecked(file, lines, &backup.badLine);
+  std::string content;
+  if (nvrecord::ReadAll(fileno(file), content)) backup.checksum = nvrecord::Checksum(content);
   std::fclose(file);
   backup.items = static_cast<int>(lines.size());
   for (const std::string& line : lines) backup.placeholders += line == nvfile::kPlaceholder;
@@ -177,6 +223,7 @@ int List(std::ostream& out, std::ostream& err) {
     err << "vkm310-nv: no NV backup in " << platform::StateFolder() << "\n";
     return kFailed;
   }
+  const std::vector<nvrecord::Record> records = nvrecord::All(CurrentPath());
   for (const BackupFile& b : all) {
     out << TimeText(b.modified) << "  ";
     if (b.sound) {
@@ -185,6 +232,13 @@ int List(std::ostream& out, std::ostream& err) {
       out << "damaged: line " << b.badLine << "                 ";
     }
     out << "  " << b.path << "\n";
+    // Where it came from: every record of the same items, newest first.
+    for (auto r = records.rbegin(); r != records.rend(); ++r) {
+      if (r->checksum != b.checksum) continue;
+      out << "    backed up " << TimeText(r->time) << " by " << r->program << " on COM" << r->port
+          << ", firmware " << (r->version.empty() ? "unknown" : r->version) << ": "
+          << nvrecord::OutcomeText(*r) << "\n";
+    }
   }
   return kDone;
 }
@@ -192,9 +246,12 @@ int List(std::ostream& out, std::ostream& err) {
 int Backup(int port, std::ostream& out, std::ostream& err) {
   ProgressLines progress(out);
   CModemLink link;
+  link.m_strProgram = "vkm310-nv";
   if (!Connect(link, port, out, err) || !Unlock(link, out, err)) return kFailed;
   out << "NV Backup Processing ...\n" << std::flush;
   const bool saved = link.BackupNv();
+  // A backup on its own is done once it is written.
+  if (saved) link.EndOwnBackup(nvrecord::kDone);
   // The modem is reset and waited for whatever happened, so that it is left as it was found.
   const bool reset = ResetAndWait(link, out);
   if (!saved) {
@@ -214,16 +271,7 @@ int Restore(const std::string& file, int port, bool yes, std::istream& in, std::
   // The file is checked whole before anything is sent.
   BackupFile chosen;
   if (file.empty()) {
-    for (const BackupFile& b : Backups()) {
-      if (b.sound) {
-        chosen = b;
-        break;
-      }
-    }
-    if (chosen.path.empty()) {
-      err << "vkm310-nv: no NV backup that passes the check in " << platform::StateFolder() << "\n";
-      return kFailed;
-    }
+    if (!ChooseForPort(port, chosen, out, err)) return kFailed;
   } else {
     chosen = Inspect(file);
     if (!chosen.sound) {

@@ -22,6 +22,7 @@ struct BackupFile {
   int badLine = 0;       // when not sound: the first line that is wrong or missing
   int items = 0;         // item lines
   int placeholders = 0;  // of them, items the modem did not read
+  std::string checksum;  // of the whole content, as its records name it
 };
 
 BackupFile Inspect(const std::string& path);
@@ -32,7 +33,9 @@ std::vector<BackupFile> Backups();
 // `err` in one line.
 int List(std::ostream& out, std::ostream& err);
 int Backup(int port, std::ostream& out, std::ostream& err);
-// `file` empty: the newest backup that passes the check. Without `yes`, asks on `in` first.
+// `file` empty: the backup of the update that failed after its backup on COM`port` (its newest
+// record there says so); without such an update, or without a port, it asks for the file.
+// Without `yes`, asks on `in` before it writes.
 int Restore(const std::string& file, int port, bool yes, std::istream& in, std::ostream& out,
             std::ostream& err);
 
