@@ -21,7 +21,7 @@ const char kDescription[] =
     "Environment: VKM310_COMDIR (a folder of COMn links to serial devices), XDG_STATE_HOME (where\n"
     "the NV backup is kept: $XDG_STATE_HOME/vkm310-loader/vkm_bkup.tmp).\n"
     "Exit status: 0 updated, 1 no update (no modem, a failed update, closed), 2 disclaimer\n"
-    "refused or a bad argument.";
+    "refused or a bad argument. With --recover: 0 recovered, 1 failed, 2 a bad argument.";
 
 }  // namespace
 
@@ -35,6 +35,19 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
   int port = 0;
   cli.add_option("--port", port, "Search the modem on COMN only (1 to 9), not on COM1 to COM9")
       ->check(CLI::Range(1, 9));
+  bool recover = false;
+  auto* recoverFlag = cli.add_flag(
+      "--recover", recover,
+      "Bring back a modem that a cut-short flash left in its boot downloader (or a failed update "
+      "in its DM mode): write the carried image, then its own NV items; in the terminal");
+  bool yes = false;
+  cli.add_flag("-y,--yes", yes, "With --recover: ask nothing before the flash")->needs(recoverFlag);
+  std::string backup;
+  cli.add_option("--backup", backup,
+                 "With --recover: the NV backup FILE to restore (default: the backup of the "
+                 "update that failed on the modem's port)")
+      ->needs(recoverFlag)
+      ->check(CLI::ExistingFile);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -42,7 +55,8 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
     return 0;
   } catch (const CLI::ParseError& e) {
     err << "vkm310-loader: " << e.what() << "\n"
-        << "usage: vkm310-loader [--port N] [--help] [--version]\n";
+        << "usage: vkm310-loader [--port N] [--help] [--version]\n"
+        << "       vkm310-loader --recover [--port N] [--yes] [--backup FILE]\n";
     return kUsageError;
   }
   if (version) {
@@ -52,6 +66,9 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
   }
   options.run = true;
   options.port = port;
+  options.recover = recover;
+  options.yes = yes;
+  options.backup = backup;
   return 0;
 }
 

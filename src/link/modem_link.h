@@ -96,6 +96,10 @@ class CModemLink : public CWnd {
   // Writes `dwSize` bytes of an image into flash from address 0 (DownloadImage passes the
   // carried image); the last block is completed with 0xFF.
   bool DownloadImageData(const BYTE* pImage, DWORD dwSize);
+  // The block writes and the closing request alone, to a modem already in its boot downloader
+  // with the port at its speed: true when every block was written and the closing request
+  // answered.
+  bool WriteFlash(const BYTE* pImage, DWORD dwSize);
 
   // Who makes a backup and which modem it is from, for the backup's record.
   std::string m_strProgram = "vkm310-loader";

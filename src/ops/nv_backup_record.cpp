@@ -210,6 +210,38 @@ bool UpdateCutShort(const Record& record) {
   return record.outcome == kRunning && !platform::StillRunning(record.process);
 }
 
+PortChoice ChooseForPort(const std::string& backupPath, int port) {
+  PortChoice choice;
+  for (const Record& r : All(backupPath)) {
+    if (r.port == port && (!choice.hasRecord || r.time >= choice.newest.time)) {
+      choice.newest = r;
+      choice.hasRecord = true;
+    }
+  }
+  if (!choice.hasRecord || !UpdateCutShort(choice.newest)) return choice;
+  std::vector<std::string> files = nvfile::DatedCopies(backupPath);
+  files.push_back(backupPath);
+  std::reverse(files.begin(), files.end());  // newest first
+  for (const std::string& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string content;
+    const bool read = ReadAll(fd, content);
+    ::close(fd);
+    if (!read || Checksum(content) != choice.newest.checksum) continue;
+    std::FILE* stream = std::fopen(file.c_str(), "r");
+    if (stream == nullptr) continue;
+    std::vector<std::string> lines;
+    const bool sound = nvfile::ReadChecked(stream, lines);
+    std::fclose(stream);
+    if (sound) {
+      choice.file = file;
+      break;
+    }
+  }
+  return choice;
+}
+
 std::string OutcomeText(const Record& record) {
   if (record.outcome == kRunning && !platform::StillRunning(record.process))
     return "ended while running";

@@ -47,6 +47,15 @@ std::vector<Record> All(const std::string& backupPath);
 // True for an update that stopped between its backup and its end: failed at a step, or still
 // marked running while its program is gone.
 bool UpdateCutShort(const Record& record);
+// The backup to put back into the modem on COM`port`: that of the update there that stopped
+// between its backup and its end, when the newest record of that port says so.
+struct PortChoice {
+  bool hasRecord = false;  // a record of that port exists; `newest` is the newest one
+  Record newest;
+  std::string file;  // the sound backup file holding its items; empty when none is chosen
+};
+PortChoice ChooseForPort(const std::string& backupPath, int port);
+
 // What to show for the outcome: kRunning becomes "ended while running" once its program is gone.
 std::string OutcomeText(const Record& record);
 

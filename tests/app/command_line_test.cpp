@@ -2,8 +2,10 @@
 // other argument is refused with a usage line and 2, and no argument runs the loader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
@@ -39,6 +41,10 @@ TEST_P(CommandLineTest, HelpVersionOrRefusal) {
   // Only a run that names its port probes that one alone.
   const bool named = c.args.size() == 2 && std::string(c.args[0]) == "--port" && c.run;
   EXPECT_EQ(options.port, named ? std::stoi(c.args[1]) : 0);
+  const bool recover = c.run && std::find(c.args.begin(), c.args.end(),
+                                          std::string_view("--recover")) != c.args.end();
+  EXPECT_EQ(options.recover, recover);
+  EXPECT_EQ(options.yes, recover);
   EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
   EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
 }
@@ -60,6 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"PortZero", {"--port", "0"}, false, 2, "", "usage: vkm310-loader"},
         CommandLineCase{"PortNotANumber", {"--port", "COM3"}, false, 2, "", "usage:"},
         CommandLineCase{"UnknownFlag", {"--baud", "3"}, false, 2, "", "usage: vkm310-loader"},
+        CommandLineCase{"Recover", {"--recover", "--yes"}, true, 0, "", ""},
+        CommandLineCase{"YesWithoutRecover", {"--yes"}, false, 2, "", "usage: vkm310-loader"},
+        CommandLineCase{"BackupWithoutRecover", {"--backup", "/dev/null"}, false, 2, "", "usage:"},
+        CommandLineCase{"RecoverFromMissingBackup",
+                        {"--recover", "--backup", "/no/such/backup.tmp"},
+                        false,
+                        2,
+                        "",
+                        "usage:"},
         CommandLineCase{"Positional", {"COM1"}, false, 2, "", "usage: vkm310-loader"},
         CommandLineCase{"QtOption", {"-platform", "offscreen"}, false, 2, "", "usage:"}),
     [](const auto& info) { return std::string(info.param.name); });

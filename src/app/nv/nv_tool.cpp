@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "app/tool_support.h"
 #include "link/modem_link.h"
 #include "ops/modem_reset.h"
 #include "ops/nv_backup_file.h"
@@ -15,60 +16,13 @@
 #include "platform/data_files.h"
 #include "platform/framework/progress_ctrl.h"
 #include "platform/services.h"
+#include "update/modem_probes.h"
 
 namespace nvtool {
 namespace {
 
-constexpr int kResetWaitSteps = 30;  // 30 steps of 500 ms: the modem's 15 s to restart
-constexpr DWORD kWaitStepMs = 500;
-constexpr int kProgressStep = 5;
-
 std::string CurrentPath() {
   return platform::StateFilePath(nvfile::kFileName);
-}
-
-std::string TimeText(std::time_t t) {
-  char text[32] = "?";
-  std::tm local{};
-  if (t != 0 && localtime_r(&t, &local) != nullptr)
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
-// Prints the progress bar's position as it moves, every five points.
-class ProgressLines : public ProgressView {
- public:
-  explicit ProgressLines(std::ostream& out) : m_out(out) { g_ctlProgress.AttachView(this); }
-  ~ProgressLines() override { g_ctlProgress.AttachView(nullptr); }
-  void OnSetRange(int, int) override {}
-  void OnSetPos(int position) override {
-    if (std::abs(position - m_printed) < kProgressStep) return;
-    m_printed = position;
-    m_out << "Progress " << std::clamp(position, 0, 100) << "%\n" << std::flush;
-  }
-
- private:
-  std::ostream& m_out;
-  int m_printed = 0;
-};
-
-constexpr DWORD kDmBaud = 38400;
-
-void PortName(int port, wchar_t (&name)[12]) {
-  std::swprintf(name, sizeof name / sizeof name[0], L"COM%d:", port);
-}
-
-// A modem still in its DM mode on `port`, as a failed update leaves it (its NV restore stopped
-// before the reset): it takes the offline request at the DM speed.
-bool ProbeDm(CModemLink& link, int port) {
-  wchar_t name[12];
-  PortName(port, name);
-  if (link.OpenPort(name) && link.SetPortSpeed(kDmBaud) && link.GoOffline()) {
-    link.m_nPortNumber = port;
-    return true;
-  }
-  link.ClosePort();
-  return false;
 }
 
 // The modem found (on `port`, or on the first of COM1 to COM9 that answers), in DM mode and
@@ -90,7 +44,7 @@ bool Connect(CModemLink& link, int port, std::ostream& out, std::ostream& err) {
     return false;
   }
   for (int p = first; p <= last; ++p) {
-    if (!ProbeDm(link, p)) continue;
+    if (!update::ProbeDm(link, p)) continue;
     out << "Modem found on COM" << p << ", in its DM mode\n";
     return true;
   }
@@ -102,17 +56,9 @@ bool Connect(CModemLink& link, int port, std::ostream& out, std::ostream& err) {
   return false;
 }
 
-// Waits for the modem to restart after a reset and puts it back in its command state.
 void WaitForTheModem(CModemLink& link, std::ostream& out) {
   out << "Wait Modem Reset ...\n" << std::flush;
-  link.SetLinkMode(1);
-  g_ctlProgress.SetPos(0);
-  for (int i = 1; i <= kResetWaitSteps; ++i) {
-    g_ctlProgress.SetPos(100 * i / kResetWaitSteps);
-    Sleep(kWaitStepMs);
-  }
-  g_ctlProgress.SetPos(0);
-  link.InitModem(nullptr, 0);
+  update::WaitForRestart(link);
 }
 
 // The DM reset request, then the wait: the modem is left as it was found. False when the modem
@@ -131,19 +77,6 @@ bool Unlock(CModemLink& link, std::ostream& out, std::ostream& err) {
   return false;
 }
 
-bool OnAcLine(std::ostream& err) {
-  SYSTEM_POWER_STATUS_EX2 power{};
-  if (GetSystemPowerStatusEx2(&power, sizeof power, TRUE) == 0) {
-    err << "vkm310-nv: could not get the power status\n";
-    return false;
-  }
-  if (power.ACLineStatus != AC_LINE_ONLINE) {
-    err << "vkm310-nv: on battery power: connect the AC line first\n";
-    return false;
-  }
-  return true;
-}
-
 // The backup of the update that stopped between its backup and its end on COM`port`, when the
 // newest record of that port says so: the items of the modem on that port now. Anything else
 // (no port, no record, an update that ended well or still runs, a backup gone or damaged) is a
@@ -156,31 +89,26 @@ bool ChooseForPort(int port, BackupFile& chosen, std::ostream& out, std::ostream
         << kAsk << "\n";
     return false;
   }
-  const nvrecord::Record* newest = nullptr;
-  const std::vector<nvrecord::Record> records = nvrecord::All(CurrentPath());
-  for (const nvrecord::Record& r : records) {
-    if (r.port == port && (newest == nullptr || r.time >= newest->time)) newest = &r;
-  }
-  if (newest == nullptr || !nvrecord::UpdateCutShort(*newest)) {
+  const nvrecord::PortChoice choice = nvrecord::ChooseForPort(CurrentPath(), port);
+  const nvrecord::Record& newest = choice.newest;
+  if (!choice.hasRecord || !nvrecord::UpdateCutShort(newest)) {
     err << "vkm310-nv: no update on COM" << port << " that failed after its backup";
-    if (newest != nullptr)
-      err << " (the last backup there: " << TimeText(newest->time) << ", "
-          << nvrecord::OutcomeText(*newest) << ")";
+    if (choice.hasRecord)
+      err << " (the last backup there: " << tools::TimeText(newest.time) << ", "
+          << nvrecord::OutcomeText(newest) << ")";
     err << "; " << kAsk << "\n";
     return false;
   }
-  for (const BackupFile& b : Backups()) {
-    if (b.sound && b.checksum == newest->checksum) {
-      chosen = b;
-      out << "The update on COM" << port << " of " << TimeText(newest->time) << " (firmware "
-          << (newest->version.empty() ? "unknown" : newest->version) << ") "
-          << nvrecord::OutcomeText(*newest) << ": taking its backup\n";
-      return true;
-    }
+  if (choice.file.empty()) {
+    err << "vkm310-nv: the backup of the update that failed on COM" << port << " ("
+        << tools::TimeText(newest.time) << ") is gone or damaged; " << kAsk << "\n";
+    return false;
   }
-  err << "vkm310-nv: the backup of the update that failed on COM" << port << " ("
-      << TimeText(newest->time) << ") is gone or damaged; " << kAsk << "\n";
-  return false;
+  chosen = Inspect(choice.file);
+  out << "The update on COM" << port << " of " << tools::TimeText(newest.time) << " (firmware "
+      << (newest.version.empty() ? "unknown" : newest.version) << ") "
+      << nvrecord::OutcomeText(newest) << ": taking its backup\n";
+  return true;
 }
 
 }  // namespace
@@ -225,7 +153,7 @@ int List(std::ostream& out, std::ostream& err) {
   }
   const std::vector<nvrecord::Record> records = nvrecord::All(CurrentPath());
   for (const BackupFile& b : all) {
-    out << TimeText(b.modified) << "  ";
+    out << tools::TimeText(b.modified) << "  ";
     if (b.sound) {
       out << b.items << " items, " << b.placeholders << " not read  ok       ";
     } else {
@@ -235,8 +163,8 @@ int List(std::ostream& out, std::ostream& err) {
     // Where it came from: every record of the same items, newest first.
     for (auto r = records.rbegin(); r != records.rend(); ++r) {
       if (r->checksum != b.checksum) continue;
-      out << "    backed up " << TimeText(r->time) << " by " << r->program << " on COM" << r->port
-          << ", firmware " << (r->version.empty() ? "unknown" : r->version) << ": "
+      out << "    backed up " << tools::TimeText(r->time) << " by " << r->program << " on COM"
+          << r->port << ", firmware " << (r->version.empty() ? "unknown" : r->version) << ": "
           << nvrecord::OutcomeText(*r) << "\n";
     }
   }
@@ -244,7 +172,7 @@ int List(std::ostream& out, std::ostream& err) {
 }
 
 int Backup(int port, std::ostream& out, std::ostream& err) {
-  ProgressLines progress(out);
+  tools::ProgressLines progress(out);
   CModemLink link;
   link.m_strProgram = "vkm310-nv";
   if (!Connect(link, port, out, err) || !Unlock(link, out, err)) return kFailed;
@@ -279,19 +207,17 @@ int Restore(const std::string& file, int port, bool yes, std::istream& in, std::
       return kFailed;
     }
   }
-  out << "Restore " << chosen.path << "\n  written " << TimeText(chosen.modified) << ", "
+  out << "Restore " << chosen.path << "\n  written " << tools::TimeText(chosen.modified) << ", "
       << chosen.items << " items, " << chosen.placeholders << " not read\n";
   if (!yes) {
-    out << "Write these NV items into the modem? [y/N] " << std::flush;
-    std::string answer;
-    if (!std::getline(in, answer) || (answer != "y" && answer != "Y" && answer != "yes")) {
+    if (!tools::Confirmed("Write these NV items into the modem?", in, out)) {
       err << "vkm310-nv: not restored\n";
       return kFailed;
     }
   }
-  if (!OnAcLine(err)) return kFailed;
+  if (!tools::OnAcLine("vkm310-nv", err)) return kFailed;
 
-  ProgressLines progress(out);
+  tools::ProgressLines progress(out);
   CModemLink link;
   if (!Connect(link, port, out, err) || !Unlock(link, out, err)) return kFailed;
   out << "NV Restoring ...\n" << std::flush;

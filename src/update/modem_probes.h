@@ -1,0 +1,24 @@
+// Finding a modem that does not run its firmware's AT commands: one a failed update left in its
+// DM mode, or one waiting in its boot downloader after a flash cut short. The AT probe of the
+// discovery is CModemLink::ProbePort.
+#pragma once
+
+#include "link/modem_link.h"
+
+namespace update {
+
+// A modem in its DM mode on COMn: it takes the offline request at the DM speed. True with the
+// port open at that speed; otherwise the port is closed.
+bool ProbeDm(CModemLink& link, int port);
+
+// A modem in its boot downloader on COMn: it answers the closing request 7E 02. That request
+// writes nothing: a downloader restarts (and, with no firmware to start, comes back in its
+// downloader after its boot delay), any other device ignores it. True with the port open at
+// the downloader's speed; otherwise the port is closed.
+bool ProbeDownloader(CModemLink& link, int port);
+
+// The modem's restart after a reset or a closing request: the port back to 115200 baud, its 15 s
+// to start, shown on the progress bar, and the modem put back in its command state.
+void WaitForRestart(CModemLink& link);
+
+}  // namespace update
