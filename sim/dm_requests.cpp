@@ -119,6 +119,8 @@ void Modem::HandleDmPacket(const std::uint8_t* packet, std::size_t length) {
     case kDownloadSwitch:
       if (!m_offline) return refuse(kBadCommand);
       reply({kDownloadSwitch});
+      m_hasFirmware = false;  // the flash is being rewritten from now on
+      ForgetDownload();
       Enter(ModemState::kDownloader);
       return;
     default:

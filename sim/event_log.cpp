@@ -1,6 +1,11 @@
 #include "sim/event_log.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "firmware_image/firmware_image.h"
 
 namespace sim {
 namespace {
@@ -99,7 +104,8 @@ std::string FormatEvent(const Event& e) {
     case Event::Kind::kReset:
       return line + "reset (" + e.text + ")";
     case Event::Kind::kBooted:
-      return line + "booted, firmware " + e.text;
+      return line +
+             (e.text.empty() ? "booted, no firmware in the flash" : "booted, firmware " + e.text);
     case Event::Kind::kVanished:
       return line + "vanished (in " + e.text + ")";
   }
@@ -129,6 +135,63 @@ std::string JsonNote(std::uint64_t atUs, const std::string& kind, const std::str
   std::snprintf(time, sizeof time, "%.3f", static_cast<double>(atUs) / 1000.0);
   return std::string("{\"t_ms\":") + time + ",\"event\":" + JsonString(kind) +
          ",\"text\":" + JsonString(text) + ",\"length\":0,\"hex\":\"\"}";
+}
+
+namespace {
+
+// Whether the flash holds the image in `path` at address 0 and nothing but 0xFF after it.
+std::string FlashVerdict(const std::vector<std::uint8_t>& flash, const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(file)),
+                                        std::istreambuf_iterator<char>());
+  if (!file.good() && !file.eof()) return "cannot read the file";
+  if (image.size() > flash.size()) return "no (the image is larger than the flash)";
+  char text[96];
+  const auto diff = std::mismatch(image.begin(), image.end(), flash.begin());
+  if (diff.first != image.end()) {
+    std::snprintf(text, sizeof text, "no (first difference at 0x%06zX)",
+                  static_cast<std::size_t>(diff.first - image.begin()));
+    return text;
+  }
+  const auto rest = std::find_if(flash.begin() + static_cast<long>(image.size()), flash.end(),
+                                 [](std::uint8_t b) { return b != 0xFF; });
+  if (rest != flash.end()) {
+    std::snprintf(text, sizeof text, "no (flash not erased at 0x%06zX after the image)",
+                  static_cast<std::size_t>(rest - flash.begin()));
+    return text;
+  }
+  return "yes";
+}
+
+}  // namespace
+
+std::string Summary(const Modem& modem, const std::string& expectImage) {
+  std::string out = "vkm310-modem-sim: summary\n";
+  out += "  state: " + std::string(ToString(modem.State())) +
+         ", resets: " + std::to_string(modem.ResetCount()) + "\n";
+  std::string firmware = "none";
+  if (modem.HasFirmware()) {
+    firmware = fwimage::ReadVersion(modem.Flash().data(), modem.Flash().size());
+    if (firmware.empty()) firmware = "without a version marker";
+  }
+  out += "  firmware in the flash: " + firmware + "\n";
+  out += "  blocks written: " + std::to_string(modem.BlocksWritten()) + "\n";
+  if (!expectImage.empty()) {
+    out += "  flash equals " + expectImage + ": " + FlashVerdict(modem.Flash(), expectImage) + "\n";
+  }
+  out += "  NV seed: " + std::to_string(modem.GetSettings().nvSeed) + "\n";
+  const auto changed = modem.Nv().Differences(modem.OriginalNv());
+  out += "  NV items differing from the original: ";
+  if (changed.empty()) {
+    out += "none";
+  } else {
+    out += std::to_string(changed.size()) + " (";
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+      out += (i == 0 ? "" : " ") + ToString(changed[i]);
+    }
+    out += ")";
+  }
+  return out + "\n";
 }
 
 }  // namespace sim

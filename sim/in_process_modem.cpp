@@ -10,6 +10,14 @@ using platform::test::TestBackend;
 InProcessModem::InProcessModem(Settings settings, TestBackend* backend)
     : m_modem(std::move(settings)), m_backend(backend) {}
 
+void InProcessModem::PowerCycle(std::uint64_t nowUs) {
+  if (m_modem.State() == ModemState::kGone && m_backend != nullptr) {
+    m_backend->FailNext(Fault::Read, 0);
+    m_backend->FailNext(Fault::Write, 0);
+  }
+  m_modem.PowerCycle(nowUs);
+}
+
 void InProcessModem::OnWrite(DeviceLine& line, const BYTE* data, std::size_t length) {
   const DWORD baud = line.HostLine().BaudRate;
   const std::uint32_t lineBaud = line.HostAt(baud) ? baud : 0;

@@ -23,6 +23,10 @@ class InProcessModem : public platform::test::VirtualDevice {
   Modem& Model() { return m_modem; }
   const Modem& Model() const { return m_modem; }
 
+  // The modem's power is cut at `nowUs` and comes back (Modem::PowerCycle); a modem that had
+  // dropped off the line is reachable again. Replies already on their way still arrive.
+  void PowerCycle(std::uint64_t nowUs);
+
   void OnWrite(platform::test::DeviceLine& line, const BYTE* data, std::size_t length) override;
 
  private:

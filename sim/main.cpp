@@ -10,9 +10,14 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_powerCycle = 0;
 
-void OnSignal(int) {
-  g_stop = 1;
+void OnSignal(int sig) {
+  if (sig == SIGUSR1) {
+    g_powerCycle = 1;
+  } else {
+    g_stop = 1;
+  }
 }
 
 }  // namespace
@@ -31,18 +36,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The stop signals stay blocked except while the modem waits, so none is missed.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
+  // The stop signals and the power cycle (SIGUSR1) stay blocked except while the modem waits,
+  // so none is missed.
+  constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int sig : kSignals) sigaddset(&handled, sig);
   sigset_t waitMask;
-  sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+  sigprocmask(SIG_BLOCK, &handled, &waitMask);
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : kSignals) sigaction(sig, &action, nullptr);
 
   std::FILE* json = nullptr;
   if (!options.logJson.empty()) {
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
     } else {
       std::printf("vkm310-modem-sim: ready on %s -> %s\n", modem.LinkPath().c_str(),
                   modem.SlavePath().c_str());
-      modem.Run(g_stop, waitMask);
+      modem.Run(g_stop, g_powerCycle, waitMask);
       modem.Close();
       std::fputs(modem.Summary().c_str(), stdout);
     }

@@ -66,11 +66,16 @@ const char* ToString(Event::Kind kind) {
 Modem::Modem(Settings settings)
     : m_settings(std::move(settings)),
       m_flash(kFlashSize, 0xFF),
-      m_nv(NvStore::Original()),
+      m_nv(NvStore::Original(m_settings.nvSeed)),
       m_originalNv(m_nv) {
-  const auto& image = FactoryImage();
-  std::copy_n(image.begin(), std::min(image.size(), m_flash.size()), m_flash.begin());
-  m_version = fwimage::ReadVersion(m_flash.data(), m_flash.size());
+  if (m_settings.startInDownloader) {
+    m_hasFirmware = false;
+    m_state = ModemState::kDownloader;
+  } else {
+    const auto& image = FactoryImage();
+    std::copy_n(image.begin(), std::min(image.size(), m_flash.size()), m_flash.begin());
+    m_version = fwimage::ReadVersion(m_flash.data(), m_flash.size());
+  }
   m_fcsCorruptionsLeft = m_settings.faults.corruptFcsReplies;
   m_noiseState = m_settings.seed;
 }
@@ -126,12 +131,27 @@ void Modem::Receive(std::uint64_t atUs, const std::uint8_t* data, std::size_t le
 void Modem::Advance(std::uint64_t nowUs) {
   m_nowUs = std::max(m_nowUs, nowUs);
   if (m_state == ModemState::kBooting && m_nowUs >= m_bootEndUs) {
-    m_version = fwimage::ReadVersion(m_flash.data(), m_flash.size());
     m_echo = true;
     m_verbose = true;
-    m_state = ModemState::kAt;
-    Note(Event::Kind::kBooted, m_version);
+    if (m_hasFirmware) {
+      m_version = fwimage::ReadVersion(m_flash.data(), m_flash.size());
+      m_state = ModemState::kAt;
+      Note(Event::Kind::kBooted, m_version);
+    } else {
+      m_version.clear();
+      Note(Event::Kind::kBooted, m_version);
+      Enter(ModemState::kDownloader);
+    }
   }
+}
+
+void Modem::PowerCycle(std::uint64_t atUs) {
+  Advance(atUs);
+  m_output.clear();
+  m_echoPending.clear();
+  m_txFreeUs = m_nowUs;
+  m_replyFault.reset();
+  StartReset("power cycle", false);
 }
 
 bool Modem::NextEventUs(std::uint64_t& atUs) const {
@@ -212,8 +232,7 @@ void Modem::StartReset(const char* cause, bool freshFirmware) {
   ++m_resetCount;
   m_offline = false;
   m_unlocked = false;
-  m_flashErased = false;
-  m_blockAttempts.clear();
+  ForgetDownload();
   if (freshFirmware) m_nv = NvStore::FactoryDefaults();
   // The reply that announced the reset still goes out; the boot starts once it has.
   m_bootEndUs = std::max(m_txFreeUs, m_nowUs) + m_settings.bootUs;
@@ -237,9 +256,17 @@ bool Modem::VanishesAt(VanishPoint point) const {
          m_blocksAnswered >= f.vanishAfterBlocks;
 }
 
+void Modem::ForgetDownload() {
+  m_flashErased = false;
+  m_blockZeroWritten = false;
+  m_unwrittenBlocks.clear();
+  m_blockAttempts.clear();
+}
+
 void Modem::Vanish() {
   Note(Event::Kind::kVanished, ToString(m_state));
   m_state = ModemState::kGone;
+  m_settings.faults.vanish = VanishPoint::kNever;  // spent: powered up again, it stays
 }
 
 void Modem::Note(Event::Kind kind, std::string text, std::vector<std::uint8_t> bytes) {

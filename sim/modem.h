@@ -2,6 +2,21 @@
 // arrived and the line speed they were sent at; what the modem sends comes out as chunks with
 // the time each starts on the line and the speed it is sent at. Virtual or real time is the
 // transport's business.
+//
+// Firmware in the flash. Every restart (a reset request, the download's closing request, the
+// power cut and back) ends, after the boot time, in the firmware the flash holds, or in the
+// boot downloader when it holds none. The flash holds firmware as the modem comes; the switch
+// to the boot downloader takes that away (the flash is being rewritten from then on), and only
+// the closing request of a whole download gives it back. A download is whole when block 0 (the
+// boot code and the version marker) was written and no block write the downloader heard was
+// left unwritten (rejected or unanswered at its last attempt); a write it never heard leaves
+// no trace, as it cannot know the image. So a download cut short (the modem gone, the block
+// writes stopping, the closing request never coming) leaves a modem that restarts into its boot
+// downloader, however often it restarts, until a whole download is closed.
+//
+// The NV items live in a memory of their own: a download, a power cut and a restart into the
+// downloader keep them; they fall back to the factory defaults when newly downloaded firmware
+// first starts.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +39,8 @@ namespace sim {
 enum class ModemState {
   kAt,          // AT commands at 115200 baud
   kDm,          // the diagnostic protocol at 38400 baud
-  kDownloader,  // the boot downloader at 115200 baud
+  kDownloader,  // the boot downloader at 115200 baud: block writes and the closing request in
+                // leading-flag frames, nothing else answered
   kBooting,     // silent until the boot time has passed
   kGone,        // dropped off the line for good
 };
@@ -49,7 +66,7 @@ struct Event {
     kDropped,   // text: why; bytes: what was dropped
     kMode,      // text: the state entered
     kReset,     // text: what caused it
-    kBooted,    // text: the firmware version now running
+    kBooted,    // text: the firmware version now running ("" with no firmware in the flash)
     kVanished,
   };
   std::uint64_t atUs = 0;
@@ -81,6 +98,10 @@ class Modem {
   void Advance(std::uint64_t nowUs);
   // When the modem will next act without input (the end of a boot); false when never.
   bool NextEventUs(std::uint64_t& atUs) const;
+  // The power is cut at `atUs` and comes back: what was not yet sent is lost, the request being
+  // received forgotten, and the modem restarts (also one that had dropped off the line; a
+  // --vanish fault strikes once).
+  void PowerCycle(std::uint64_t atUs);
   // What the modem has sent since the last call, in line order.
   std::vector<Emission> TakeOutput();
   void SetObserver(std::function<void(const Event&)> observer) { m_observer = std::move(observer); }
@@ -98,7 +119,10 @@ class Modem {
   bool Offline() const { return m_offline; }
   bool Unlocked() const { return m_unlocked; }
   const std::vector<std::uint8_t>& Flash() const { return m_flash; }
-  // The version of the firmware running, read from the flash at the last boot.
+  // Whether the flash holds firmware that the next restart runs (see the top of this file).
+  bool HasFirmware() const { return m_hasFirmware; }
+  // The version of the firmware running, read from the flash at the last boot; "" when the
+  // modem started in its boot downloader.
   const std::string& FirmwareVersion() const { return m_version; }
   NvStore& Nv() { return m_nv; }
   const NvStore& Nv() const { return m_nv; }
@@ -118,6 +142,7 @@ class Modem {
   void HandleDmPacket(const std::uint8_t* packet, std::size_t length);
   void HandleDownloaderPacket(const std::uint8_t* packet, std::size_t length);
   void HandleBlockWrite(const std::uint8_t* packet, std::size_t length);
+  void NoteBlockHeard(const std::uint8_t* packet, std::size_t length);
   bool ApplyBasicCommands(const std::string& body);
 
   // Output. Every reply leaves `delayUs` after the request's last byte, once the line is free.
@@ -128,8 +153,10 @@ class Modem {
   void FlushEcho();
 
   void Enter(ModemState state);
-  // Resets once everything sent so far is on the line; `freshFirmware` after a download.
+  // Resets once everything sent so far is on the line; `freshFirmware` after a whole download.
   void StartReset(const char* cause, bool freshFirmware);
+  // Forgets the blocks of a download, for the next one to start afresh.
+  void ForgetDownload();
   void Vanish();
   bool VanishesAt(VanishPoint point) const;
   void Note(Event::Kind kind, std::string text, std::vector<std::uint8_t> bytes = {});
@@ -156,7 +183,11 @@ class Modem {
   Deframer m_deframer;
 
   std::vector<std::uint8_t> m_flash;
+  bool m_hasFirmware = true;
   bool m_flashErased = false;  // erased by the first block write since the downloader started
+  // The download under way: whether block 0 was written, and the blocks heard but not written.
+  bool m_blockZeroWritten = false;
+  std::set<std::uint32_t> m_unwrittenBlocks;
   std::string m_version;
   NvStore m_nv;
   NvStore m_originalNv;

@@ -61,15 +61,20 @@ NvKey NvStore::KeyOf(std::uint16_t item, const std::uint8_t* data) {
   return NvKey{item, MultiInstance(item) ? data[0] : std::uint8_t{0}};
 }
 
-NvStore NvStore::Original() {
+NvStore NvStore::Original(std::uint64_t seed) {
   NvStore store;
-  std::uint64_t state = 0x4E5653544F524531ull;
+  // Multiplying by an odd number maps every seed to a state of its own; the default seed keeps
+  // the state the content was first made from.
+  const std::uint64_t offset = seed - kDefaultSeed;
+  std::uint64_t state = 0x4E5653544F524531ull ^ (offset * 0xD6E8FEB86659FD93ull);
+  // Which of every six items is left all zero moves with the seed too.
+  const std::size_t zeroPhase = static_cast<std::size_t>(offset % 6);
   const std::vector<NvKey> keys = ListedKeys();
   for (std::size_t k = 0; k < keys.size(); ++k) {
     Data data{};
     const std::size_t first = MultiInstance(keys[k].item) ? 1 : 0;
     data[0] = keys[k].instance;
-    if (k % 6 != 4) {  // every sixth item is left all zero
+    if (k == 0 || (k + zeroPhase) % 6 != 4) {
       const std::size_t length = 2 + SplitMix(state) % 60;
       for (std::size_t i = first; i < first + length; ++i) {
         data[i] = static_cast<std::uint8_t>(SplitMix(state));

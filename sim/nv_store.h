@@ -23,15 +23,19 @@ class NvStore {
  public:
   static constexpr std::size_t kDataSize = 128;
   using Data = std::array<std::uint8_t, kDataSize>;
+  // The seed of the content every modem had before modems were told apart by their seeds.
+  static constexpr std::uint64_t kDefaultSeed = 1;
 
   // The items kept once per instance 0 to 4; their first data byte is the instance index.
   static bool MultiInstance(std::uint16_t item);
   // The key a request's item number and data address.
   static NvKey KeyOf(std::uint16_t item, const std::uint8_t* data);
 
-  // The store as the modem comes: every item of the loader's NV list, filled deterministically
-  // (varied lengths with zeros after them, some items wholly zero).
-  static NvStore Original();
+  // The store as a modem comes: every item of the loader's NV list, filled deterministically
+  // from `seed` (varied lengths with zeros after them, every sixth item wholly zero, the first
+  // item's data starting with bytes that travel stuffed). Each seed gives other content for the
+  // same items; the default seed gives the content tests and golden files were made from.
+  static NvStore Original(std::uint64_t seed = kDefaultSeed);
   // What the items fall back to when new firmware starts: the same items, other content.
   static NvStore FactoryDefaults();
 

@@ -166,7 +166,9 @@ void DescribeCommandLine(CLI::App& app, ProgramOptions& options) {
       "The virtual VKM-310 modem on a pseudo-terminal. Creates DIR/COMN as a link to the "
       "pseudo-terminal, answers there as the modem does (AT commands at 115200 baud, the DM "
       "protocol at 38400, the boot downloader at 115200), logs every exchange to stdout and, on "
-      "SIGINT, SIGTERM or SIGHUP, prints a summary, removes the link and exits 0.");
+      "SIGINT, SIGTERM or SIGHUP, prints a summary, removes the link and exits 0. SIGUSR1 cuts "
+      "the modem's power and brings it back. A flash left without firmware by a download cut "
+      "short makes the modem start in its boot downloader.");
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag();  // --help only sets options.help: the caller prints Usage()
 
@@ -215,6 +217,14 @@ void DescribeCommandLine(CLI::App& app, ProgramOptions& options) {
          return true;
        }},
       {"--seed", "N", "seed of the line noise (default 1)", number(s.seed, 0, INT64_MAX)},
+      {"--nv-seed", "N",
+       "seed of the modem's own NV items: each seed gives the same items other content (default "
+       "1)",
+       number(s.nvSeed, 0, INT64_MAX)},
+      {"--start-in-downloader", nullptr,
+       "start with no firmware in the flash, as a download cut short leaves it: in the boot "
+       "downloader, the NV items kept",
+       set(s.startInDownloader, true)},
       {"--no-pacing", nullptr, "send replies at once instead of at the line rate",
        set(options.pacing, false)},
       {"--log-json", "FILE", "also write the log to FILE as JSON lines", text(options.logJson)},

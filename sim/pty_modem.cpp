@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
 #include "platform/linux/line_speed.h"
 #include "platform/linux/monotonic_time.h"
@@ -44,6 +42,15 @@ std::uint64_t PtyModem::NowUs() const {
 
 bool PtyModem::Open(std::string& error) {
   m_startNs = platform::linux_backend::MonotonicNs();
+  if (!MakeTerminal(error)) return false;
+  if (m_modem.State() == ModemState::kDownloader) {
+    Log(FormatNote(NowUs(), "no firmware in the flash: the modem is in its boot downloader"),
+        JsonNote(NowUs(), "no_firmware", ""));
+  }
+  return true;
+}
+
+bool PtyModem::MakeTerminal(std::string& error) {
   m_linkPath = m_options.comdir + "/COM" + std::to_string(m_options.port);
   struct stat st {};
   if (lstat(m_linkPath.c_str(), &st) == 0) {
@@ -74,9 +81,13 @@ bool PtyModem::Open(std::string& error) {
   }
   // Opens and closes of the loader's port; a close must clear the exclusive-use mark the
   // loader set, or its next open would be refused while this side holds the terminal.
+  // Without them the port counts as open all the time.
+  m_portOpens = 0;
   m_notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (m_notify >= 0) {
-    inotify_add_watch(m_notify, name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+  if (m_notify >= 0 &&
+      inotify_add_watch(m_notify, name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    close(m_notify);
+    m_notify = -1;
   }
   if (symlink(name, m_linkPath.c_str()) != 0) {
     return error = Errno("symlink " + m_linkPath), false;
@@ -143,11 +154,20 @@ void PtyModem::ReadPortNotices() {
     if (n <= 0) return;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      const bool inDownloader = m_modem.State() == ModemState::kDownloader;
       if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+        m_portOpens = std::max(0, m_portOpens - 1);
         ioctl(m_slave, TIOCNXCL);
-        Log(FormatNote(NowUs(), "port closed"), JsonNote(NowUs(), "port_closed", ""));
+        DropOutput();
+        const char* text =
+            inDownloader ? "download cut short, the modem stays in its boot downloader" : "";
+        Log(FormatNote(NowUs(), std::string("port closed") + (inDownloader ? ": " : "") + text),
+            JsonNote(NowUs(), "port_closed", text));
       } else if (event->mask & IN_OPEN) {
-        Log(FormatNote(NowUs(), "port opened"), JsonNote(NowUs(), "port_opened", ""));
+        ++m_portOpens;
+        const char* text = inDownloader ? "the modem in its boot downloader" : "";
+        Log(FormatNote(NowUs(), std::string("port opened") + (inDownloader ? ", " : "") + text),
+            JsonNote(NowUs(), "port_opened", text));
       }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
@@ -156,6 +176,16 @@ void PtyModem::ReadPortNotices() {
 
 std::uint64_t PtyModem::WriteDue(bool& blocked) {
   blocked = false;
+  if (m_notify >= 0 && m_portOpens == 0 && !m_pending.empty()) {
+    // Nobody has the port open: what the modem sends goes nowhere.
+    const std::uint64_t now = NowUs();
+    for (const Pending& p : m_pending) {
+      const std::string text =
+          "reply of " + std::to_string(p.bytes.size() - p.sent) + " bytes lost: the port is closed";
+      Log(FormatNote(now, text), JsonNote(now, "reply_lost", text));
+    }
+    m_pending.clear();
+  }
   while (!m_pending.empty()) {
     Pending& p = m_pending.front();
     const std::uint64_t now = NowUs();
@@ -196,6 +226,26 @@ std::uint64_t PtyModem::WriteDue(bool& blocked) {
   return UINT64_MAX;
 }
 
+void PtyModem::DropOutput() {
+  m_pending.clear();
+  if (m_slave >= 0) tcflush(m_slave, TCIFLUSH);
+}
+
+void PtyModem::PowerCycle() {
+  if (m_master < 0) {  // dropped off the line: plugged in again
+    std::string error;
+    if (!MakeTerminal(error)) {
+      Log(FormatNote(NowUs(), "power cycle: " + error), JsonNote(NowUs(), "pty_error", error));
+      Close();
+      return;
+    }
+    Log(FormatNote(NowUs(), "pseudo-terminal made again: " + m_linkPath + " -> " + m_slavePath),
+        JsonNote(NowUs(), "pty_opened", m_linkPath));
+  }
+  DropOutput();
+  m_modem.PowerCycle(NowUs());
+}
+
 void PtyModem::Vanish() {
   m_pending.clear();
   const std::string link = m_linkPath;
@@ -205,8 +255,13 @@ void PtyModem::Vanish() {
       JsonNote(NowUs(), "pty_closed", link));
 }
 
-void PtyModem::Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
+void PtyModem::Run(const volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& powerCycle,
+                   const sigset_t& waitMask) {
   while (!stop) {
+    if (powerCycle) {
+      powerCycle = 0;
+      PowerCycle();
+    }
     std::uint64_t wakeUs = UINT64_MAX;
     bool blocked = false;
     if (m_master >= 0) {
@@ -229,57 +284,14 @@ void PtyModem::Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitM
     }
     const int ready = ppoll(fds, 2, wait, &waitMask);
     if (ready <= 0) continue;  // time-out, or a signal
-    if (fds[1].revents & POLLIN) ReadPortNotices();
+    // The port's opens and closes first: they came before the bytes written after them.
+    if (m_notify >= 0) ReadPortNotices();
     if (m_master >= 0 && (fds[0].revents & POLLIN)) ReadLine();
   }
 }
 
 std::string PtyModem::Summary() const {
-  std::string out = "vkm310-modem-sim: summary\n";
-  out += "  state: " + std::string(ToString(m_modem.State())) +
-         ", resets: " + std::to_string(m_modem.ResetCount()) + "\n";
-  out += "  blocks written: " + std::to_string(m_modem.BlocksWritten()) + "\n";
-  if (!m_options.expectImage.empty()) {
-    std::ifstream file(m_options.expectImage, std::ios::binary);
-    const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(file)),
-                                          std::istreambuf_iterator<char>());
-    const auto& flash = m_modem.Flash();
-    std::string verdict;
-    if (!file.good() && !file.eof()) {
-      verdict = "cannot read the file";
-    } else if (image.size() > flash.size()) {
-      verdict = "no (the image is larger than the flash)";
-    } else {
-      const auto diff = std::mismatch(image.begin(), image.end(), flash.begin());
-      const auto rest = std::find_if(flash.begin() + static_cast<long>(image.size()), flash.end(),
-                                     [](std::uint8_t b) { return b != 0xFF; });
-      char text[96];
-      if (diff.first != image.end()) {
-        std::snprintf(text, sizeof text, "no (first difference at 0x%06zX)",
-                      static_cast<std::size_t>(diff.first - image.begin()));
-        verdict = text;
-      } else if (rest != flash.end()) {
-        std::snprintf(text, sizeof text, "no (flash not erased at 0x%06zX after the image)",
-                      static_cast<std::size_t>(rest - flash.begin()));
-        verdict = text;
-      } else {
-        verdict = "yes";
-      }
-    }
-    out += "  flash equals " + m_options.expectImage + ": " + verdict + "\n";
-  }
-  const auto changed = m_modem.Nv().Differences(m_modem.OriginalNv());
-  out += "  NV items differing from the original: ";
-  if (changed.empty()) {
-    out += "none";
-  } else {
-    out += std::to_string(changed.size()) + " (";
-    for (std::size_t i = 0; i < changed.size(); ++i) {
-      out += (i == 0 ? "" : " ") + ToString(changed[i]);
-    }
-    out += ")";
-  }
-  return out + "\n";
+  return sim::Summary(m_modem, m_options.expectImage);
 }
 
 }  // namespace sim

@@ -3,7 +3,9 @@
 // side. The line speed the loader set is read from the terminal's settings: bytes sent at
 // another speed than the modem's present one are dropped both ways, as by a UART at the wrong
 // rate. The slave side is kept open here, so the terminal survives the loader closing and
-// reopening its port.
+// reopening its port; when the loader closes it, whatever the modem had not yet sent is lost,
+// as on a serial line with no one listening (a download under way is cut short by it: the
+// modem stays in its boot downloader until the download is done whole).
 #pragma once
 
 #include <csignal>
@@ -31,11 +33,14 @@ class PtyModem {
   const std::string& LinkPath() const { return m_linkPath; }
   const std::string& SlavePath() const { return m_slavePath; }
 
-  // Serves the loader until `stop` is set. The caller blocks the signals that set it;
-  // `waitMask` is the signal mask to wait with, in which they are unblocked.
-  void Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask);
+  // Serves the loader until `stop` is set; each time `powerCycle` is set, clears it and cuts
+  // the modem's power and brings it back (a modem that had dropped off the line gets a new
+  // terminal and link). The caller blocks the signals that set them; `waitMask` is the signal
+  // mask to wait with, in which they are unblocked.
+  void Run(const volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& powerCycle,
+           const sigset_t& waitMask);
 
-  // Blocks written, the flash against the expected image, NV items changed.
+  // The modem at the end (sim::Summary).
   std::string Summary() const;
   // Closes the terminal and removes the link.
   void Close();
@@ -51,6 +56,9 @@ class PtyModem {
   };
 
   std::uint64_t NowUs() const;
+  // The terminal, its slave side held open, the watch on the loader's opens and closes, the
+  // link to it.
+  bool MakeTerminal(std::string& error);
   // The speed the loader's port is set to; 0 when not 8 data bits, no parity, one stop bit.
   std::uint32_t LineBaud() const;
   void Log(const std::string& text, const std::string& json);
@@ -59,6 +67,9 @@ class PtyModem {
   void ReadPortNotices();
   // Writes what is due; returns when the next byte falls due (or UINT64_MAX).
   std::uint64_t WriteDue(bool& blocked);
+  // Drops what the modem has not yet sent and what the loader has not read.
+  void DropOutput();
+  void PowerCycle();
   void Vanish();
 
   ProgramOptions m_options;
@@ -70,6 +81,7 @@ class PtyModem {
   int m_master = -1;
   int m_slave = -1;
   int m_notify = -1;
+  int m_portOpens = 0;  // the loader's opens of its port not yet closed
   std::uint64_t m_startNs = 0;
   std::deque<Pending> m_pending;
 };

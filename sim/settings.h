@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/nv_store.h"
+
 namespace sim {
 
 // Where the modem drops off the line.
@@ -63,9 +65,13 @@ struct Faults {
 };
 
 struct Settings {
-  std::uint64_t bootUs = 5'000'000;    // silence after a reset
-  std::string spc = "000000";          // six ASCII digits
-  std::uint64_t seed = 1;              // for the line noise
+  std::uint64_t bootUs = 5'000'000;              // silence after a reset
+  std::string spc = "000000";                    // six ASCII digits
+  std::uint64_t seed = 1;                        // for the line noise
+  std::uint64_t nvSeed = NvStore::kDefaultSeed;  // the modem's own NV items (NvStore::Original)
+  // The flash erased, as a download cut short leaves it: the modem starts in its boot
+  // downloader. Its NV items are its own all the same: they live apart from the flash.
+  bool startInDownloader = false;
   std::uint64_t processingUs = 1'000;  // from a request's last byte to its reply
   std::uint64_t flashWriteUs = 2'000;  // the same for a block write
   Faults faults;

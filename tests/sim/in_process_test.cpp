@@ -108,6 +108,38 @@ TEST_F(InProcessTest, VanishedModemMakesThePortFail) {
   EXPECT_FALSE(ReadFile(g_hComm, buffer, sizeof buffer, &got, nullptr));
 }
 
+// A modem gone in the middle of the download, its power cut and back: the port works again and
+// the modem is in its boot downloader, as the flash holds no firmware.
+TEST_F(InProcessTest, ModemGoneMidDownloadComesBackInItsDownloaderAfterAPowerCut) {
+  sim::Settings settings;
+  settings.faults.vanish = sim::VanishPoint::kAfterBlock;
+  settings.faults.vanishAfterBlocks = 1;
+  Attach(settings);
+  ReachDmOffline();
+  BYTE reply[200];
+  int length = 0;
+  ASSERT_TRUE(Transact(kDmDloadCmd, reply, &length, 0));
+  ASSERT_TRUE(link.SetPortSpeed(115200));
+  BYTE block[518];
+  std::memset(block, 0x5A, sizeof block);
+  std::memcpy(block, "\x11\x00\x00\x00\x00\x00", 6);
+  auto written = [&] {
+    return link.DmTransact(block, sizeof block, reply, sizeof reply, &length, 1, 0) &&
+           reply[0] == 0x11 && reply[1] == 0x00;
+  };
+  EXPECT_TRUE(written());
+  block[4] = 0x02;
+  EXPECT_FALSE(written());
+  ASSERT_EQ(model().State(), sim::ModemState::kGone);
+
+  modem->PowerCycle(backend().Clock().NowUs());
+  Sleep(settings.bootUs / 1000 + 100);
+  EXPECT_TRUE(written());
+  EXPECT_EQ(model().State(), sim::ModemState::kDownloader);
+  link.ClosePort();
+  EXPECT_FALSE(link.FindModem());  // no AT answer from the downloader
+}
+
 TEST_F(InProcessTest, WrongSpcReplyFailsTheUnlock) {
   sim::Settings settings;
   settings.faults.wrongSpcReply = true;

@@ -1,5 +1,6 @@
 // vkm310-modem-sim on a real pseudo-terminal: one short session from the probe to the modem's
-// return after a download, then the summary on SIGTERM.
+// return after a download, then the summary on SIGTERM; a download cut short by the loader's
+// end and by the modem dropping off the line, and the power cut that follows.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -57,6 +58,15 @@ class PtySessionTest : public ::testing::Test {
       const std::string blocks(1024, '\x5A');
       image.write(blocks.data(), static_cast<std::streamsize>(blocks.size()));
     }
+  }
+
+  // Starts the program on COM5 with a boot time of 300 ms, the image above to compare the flash
+  // with, a JSON log, and `extra` flags.
+  void Launch(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {
+        VKM_SIM_PROGRAM, "--comdir",       m_dir,   "--port",     "5",   "--boot-ms",
+        "300",           "--expect-image", m_image, "--log-json", m_json};
+    args.insert(args.end(), extra.begin(), extra.end());
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     m_pid = fork();
@@ -65,25 +75,31 @@ class PtySessionTest : public ::testing::Test {
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
-      execl(VKM_SIM_PROGRAM, VKM_SIM_PROGRAM, "--comdir", dir, "--port", "5", "--boot-ms", "300",
-            "--expect-image", m_image.c_str(), "--log-json", m_json.c_str(),
-            static_cast<char*>(nullptr));
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(VKM_SIM_PROGRAM, argv.data());
       _exit(127);
     }
     close(out[1]);
     m_out = out[0];
-    const Bytes ready = ReadFor(m_out, 1, 3000);
-    m_log.assign(ready.begin(), ready.end());
-    while (m_log.find('\n') == std::string::npos) {
-      const Bytes more = ReadFor(m_out, 1, 1000);
-      ASSERT_FALSE(more.empty()) << "no ready line";
+    ASSERT_TRUE(LogShows("ready on " + m_dir + "/COM5 -> /dev/", 3000)) << m_log;
+  }
+
+  // Reads the program's log until `text` has appeared in it after its first `from` characters
+  // (true) or `timeoutMs` has passed.
+  bool LogShows(const std::string& text, int timeoutMs, std::size_t from = 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_log.find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      const Bytes more = ReadFor(m_out, 1, 50);
       m_log.append(more.begin(), more.end());
     }
-    ASSERT_NE(m_log.find("ready on " + m_dir + "/COM5 -> /dev/"), std::string::npos) << m_log;
+    return true;
   }
 
   void TearDown() override {
-    if (m_port >= 0) close(m_port);
+    ClosePort();
     if (m_pid > 0 && !m_reaped) {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
@@ -95,6 +111,10 @@ class PtySessionTest : public ::testing::Test {
     rmdir(m_dir.c_str());
   }
 
+  void ClosePort() {
+    if (m_port >= 0) close(m_port);
+    m_port = -1;
+  }
   void OpenPort() {
     m_port = open((m_dir + "/COM5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(m_port, 0);
@@ -113,6 +133,23 @@ class PtySessionTest : public ::testing::Test {
     cfsetispeed(&tio, speed);
     cfsetospeed(&tio, speed);
     tcsetattr(m_port, TCSANOW, &tio);
+  }
+
+  // Sends `request` and returns what comes back within `timeoutMs` (stopping early once
+  // `want` bytes have come).
+  Bytes Exchange(const Bytes& request, std::size_t want, int timeoutMs = 400) {
+    tcflush(m_port, TCIOFLUSH);
+    EXPECT_EQ(write(m_port, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    return ReadFor(m_port, want, timeoutMs);
+  }
+  // From the probe to the boot downloader, as the loader gets there.
+  void ReachDownloader() {
+    EXPECT_EQ(Exchange(Text("ATE0V0\r\n"), 9), Text("ATE0V0\r0\r"));
+    EXPECT_EQ(Exchange(Text("AT$QCDMG\r\n"), 2), Text("0\r"));
+    SetSpeed(38400);
+    EXPECT_EQ(Exchange(simtest::DmRequest(Hex("29 01 00")), 6), Hex("29 01 00 31 40 7E"));
+    EXPECT_FALSE(Exchange(Hex("3A A1 6E 7E 7E"), 4).empty());
+    SetSpeed(115200);
   }
 
   // Everything the sim printed until it exits; its exit status.
@@ -148,6 +185,7 @@ struct SessionStep {
 };
 
 TEST_F(PtySessionTest, ProbeToDownloadAndBack) {
+  Launch();
   OpenPort();
   Bytes nvRead = simtest::NvRequest(0x26, 0x006B);
   Bytes nvReply = nvRead;
@@ -203,6 +241,71 @@ TEST_F(PtySessionTest, ProbeToDownloadAndBack) {
             std::string::npos);
   struct stat st {};
   EXPECT_NE(lstat((m_dir + "/COM5").c_str(), &st), 0) << "the link is left behind";
+}
+
+const Bytes kBlockWritten = simtest::DlFrame(Hex("11 00"));
+
+// The loader ends in the middle of the download: its port closes with a reply still on its
+// way, which the next program to open the port must not find. The modem stays in its boot
+// downloader, and after a power cut starts in it again, the flash holding no firmware.
+TEST_F(PtySessionTest, LoaderEndingMidDownloadLeavesTheModemInItsDownloader) {
+  Launch();
+  OpenPort();
+  ReachDownloader();
+  EXPECT_EQ(Exchange(simtest::DlFrame(simtest::BlockWrite(0x000)), 6), kBlockWritten);
+  const Bytes block1 = simtest::DlFrame(simtest::BlockWrite(0x200));
+  ASSERT_EQ(write(m_port, block1.data(), block1.size()), static_cast<ssize_t>(block1.size()));
+  ClosePort();
+  ASSERT_TRUE(LogShows("port closed: download cut short", 2000)) << m_log;
+
+  OpenPort();
+  EXPECT_EQ(ReadFor(m_port, 1, 300), Bytes{}) << "a reply to the program before";
+  EXPECT_EQ(Exchange(Text("ATE0V0\r\n"), 1, 300), Bytes{});
+  EXPECT_EQ(Exchange(simtest::DlFrame(simtest::BlockWrite(0x400)), 6), kBlockWritten);
+  // Again, the reply this time waiting unread when the port closes.
+  const Bytes block3 = simtest::DlFrame(simtest::BlockWrite(0x600));
+  ASSERT_EQ(write(m_port, block3.data(), block3.size()), static_cast<ssize_t>(block3.size()));
+  usleep(200'000);
+  const std::size_t logged = m_log.size();
+  ClosePort();
+  ASSERT_TRUE(LogShows("port closed: download cut short", 2000, logged)) << m_log;
+  OpenPort();
+  EXPECT_EQ(ReadFor(m_port, 1, 300), Bytes{}) << "a reply to the program before";
+
+  kill(m_pid, SIGUSR1);
+  ASSERT_TRUE(LogShows("reset (power cycle)", 2000)) << m_log;
+  ASSERT_TRUE(LogShows("booted, no firmware in the flash", 2000)) << m_log;
+  EXPECT_EQ(Exchange(Text("ATE0V0\r\n"), 1, 300), Bytes{});
+  EXPECT_EQ(Exchange(simtest::DlFrame(simtest::BlockWrite(0x000)), 6), kBlockWritten);
+
+  EXPECT_EQ(StopSim(), 0);
+  EXPECT_NE(m_log.find("  state: downloader, resets: 1\n"), std::string::npos) << m_log;
+  EXPECT_NE(m_log.find("  firmware in the flash: none\n"), std::string::npos);
+  EXPECT_NE(m_log.find("  NV items differing from the original: none\n"), std::string::npos);
+}
+
+// A modem started without firmware drops off the line in the middle of the download; its power
+// cut and back, it is on the same link again, in its boot downloader, its NV items its own.
+TEST_F(PtySessionTest, ModemGoneMidDownloadComesBackInItsDownloader) {
+  Launch({"--start-in-downloader", "--vanish", "block:1", "--nv-seed", "6"});
+  ASSERT_TRUE(LogShows("no firmware in the flash", 1000)) << m_log;
+  OpenPort();
+  EXPECT_EQ(Exchange(Text("ATE0V0\r\n"), 1, 300), Bytes{});
+  EXPECT_EQ(Exchange(simtest::DlFrame(simtest::BlockWrite(0x000)), 6), kBlockWritten);
+  EXPECT_EQ(Exchange(simtest::DlFrame(simtest::BlockWrite(0x200)), 1, 300), Bytes{});
+  ASSERT_TRUE(LogShows("removed", 2000)) << m_log;
+  ClosePort();
+
+  kill(m_pid, SIGUSR1);
+  ASSERT_TRUE(LogShows("booted, no firmware in the flash", 2000)) << m_log;
+  OpenPort();
+  EXPECT_EQ(Exchange(Text("ATE0V0\r\n"), 1, 300), Bytes{});
+  EXPECT_EQ(Exchange(simtest::DlFrame(simtest::BlockWrite(0x000)), 6), kBlockWritten);
+
+  EXPECT_EQ(StopSim(), 0);
+  EXPECT_NE(m_log.find("  state: downloader, resets: 1\n"), std::string::npos) << m_log;
+  EXPECT_NE(m_log.find("  NV seed: 6\n"), std::string::npos);
+  EXPECT_NE(m_log.find("  NV items differing from the original: none\n"), std::string::npos);
 }
 
 }  // namespace

@@ -115,6 +115,10 @@ class Wire {
     nowUs += us;
     modem.Advance(nowUs);
   }
+  void PowerCycle() {
+    nowUs += 10'000;
+    modem.PowerCycle(nowUs);
+  }
 
   void Reach(Start start) {
     if (start == Start::kAtVerbose) return;
