@@ -1,0 +1,193 @@
+// vkm310-loader --recover against the in-process virtual modem on virtual time: a modem left in
+// its boot downloader or in its DM mode gets the carried image and its own NV items back; one
+// that runs its firmware is refused; a block the modem never takes fails and leaves it in its
+// downloader; a damaged backup leaves the firmware back and the NV items not; a port nobody
+// named is never written to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../ops/file_text.h"
+#include "../ops/temp_state_folder.h"
+#include "app/nv/nv_tool.h"
+#include "app/recover/recover_tool.h"
+#include "data/firmware_image.h"
+#include "link/modem_link.h"
+#include "ops/nv_backup_record.h"
+#include "platform/test/scripted_device.h"
+#include "platform/test/test_backend.h"
+#include "sim/in_process_modem.h"
+#include "update/modem_probes.h"
+
+namespace {
+
+constexpr std::uint8_t kBlockWrite = 0x11;
+constexpr std::uint8_t kNvWrite = 0x27;
+
+class RecoverTest : public ::testing::Test {
+ protected:
+  // The backup of an update on COM`port` that failed in its download, as it leaves the state
+  // folder: the modem's own items, and a record that says so.
+  void FailedUpdateBackup(int port = 1) {
+    AttachModem({}, port);
+    own = model().Nv();
+    ASSERT_EQ(nvtool::Backup(port, out, err), nvtool::kDone) << err.str();
+    nvrecord::Record record = nvrecord::All(state.BackupPath()).back();
+    record.program = "vkm310-loader";
+    record.outcome = "failed at Download";
+    ASSERT_TRUE(nvrecord::Update(record));
+    scoped.backend.Detach(port);
+    out.str("");
+  }
+  void AttachModem(sim::Settings settings = {}, int port = 1) {
+    modem = std::make_shared<sim::InProcessModem>(std::move(settings), &scoped.backend);
+    scoped.backend.Attach(port, modem);
+    model().KeepWireLog(true);
+  }
+  // A modem whose flash was cut short: no firmware, its items as the flash left them.
+  void AttachCutShortModem(sim::Settings settings = {}, int port = 1) {
+    settings.startInDownloader = true;
+    AttachModem(std::move(settings), port);
+    model().Nv() = sim::NvStore::FactoryDefaults();
+  }
+  sim::Modem& model() { return modem->Model(); }
+  int Sent(std::uint8_t command) {
+    int n = 0;
+    for (const auto& r : model().GetWireLog()->Requests())
+      n += r.form != sim::WireRequest::Form::kAtText && !r.payload.empty() &&
+           r.payload[0] == command;
+    return n;
+  }
+  bool FlashIsImage() {
+    return std::equal(kFirmwareImage, kFirmwareImage + kFirmwareSize, model().Flash().begin());
+  }
+  int Run(recovery::Options options) { return recovery::Recover(options, noAnswer, out, err); }
+
+  TempStateFolder state;
+  platform::test::ScopedTestBackend scoped;
+  std::shared_ptr<sim::InProcessModem> modem;
+  sim::NvStore own;
+  std::ostringstream out;
+  std::ostringstream err;
+  std::istringstream noAnswer;
+};
+
+TEST_F(RecoverTest, ModemInItsDownloaderGetsTheImageAndItsOwnItems) {
+  FailedUpdateBackup();
+  AttachCutShortModem();
+  ASSERT_EQ(model().State(), sim::ModemState::kDownloader);
+  std::istringstream yes("y\n");
+  ASSERT_EQ(recovery::Recover({}, yes, out, err), recovery::kRecovered) << err.str() << out.str();
+  EXPECT_TRUE(FlashIsImage());
+  EXPECT_EQ(model().Nv(), own);
+  EXPECT_EQ(model().State(), sim::ModemState::kAt);
+  EXPECT_NE(out.str().find("Modem found on COM1, in its boot downloader"), std::string::npos);
+  EXPECT_NE(out.str().find("failed at Download"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(std::string("The modem runs firmware ") + kFirmwareVersion),
+            std::string::npos);
+  EXPECT_NE(out.str().find("Recovered: the modem on COM1"), std::string::npos);
+  EXPECT_NE(out.str().find("Progress 50%"), std::string::npos);
+}
+
+TEST_F(RecoverTest, ModemLeftInDmModeGetsTheImageAndItsOwnItems) {
+  FailedUpdateBackup(3);
+  AttachModem({}, 3);
+  {
+    CModemLink link;  // a failed update leaves it in its DM mode
+    link.m_nProbePort = 3;
+    ASSERT_TRUE(link.FindModem());
+    ASSERT_TRUE(link.SetLinkMode(0));
+    ASSERT_TRUE(link.GoOffline());
+  }
+  model().Nv() = sim::NvStore::FactoryDefaults();
+  ASSERT_EQ(Run({.yes = true}), recovery::kRecovered) << err.str() << out.str();
+  EXPECT_NE(out.str().find("Modem found on COM3, in its DM mode"), std::string::npos);
+  EXPECT_TRUE(FlashIsImage());
+  EXPECT_EQ(model().Nv(), own);
+  EXPECT_EQ(model().State(), sim::ModemState::kAt);
+}
+
+TEST_F(RecoverTest, ModemThatRunsItsFirmwareIsRefused) {
+  FailedUpdateBackup();
+  AttachModem();
+  const auto flash = model().Flash();
+  EXPECT_EQ(Run({.yes = true}), recovery::kFailed);
+  EXPECT_EQ(err.str(),
+            "vkm310-loader: the modem on COM1 runs its firmware: use the update "
+            "(vkm310-loader --port 1)\n");
+  EXPECT_EQ(model().Flash(), flash);
+  EXPECT_EQ(Sent(kBlockWrite), 0);
+  EXPECT_EQ(Sent(kNvWrite), 0);
+}
+
+TEST_F(RecoverTest, BlockNeverTakenFailsAndTheModemStaysInItsDownloader) {
+  FailedUpdateBackup();
+  const std::string backupBefore = Slurp(state.BackupPath());
+  sim::Settings settings;
+  settings.faults.blockFault = sim::BlockFault::kReject;
+  settings.faults.faultyBlocks = {7};
+  AttachCutShortModem(settings);
+  EXPECT_EQ(Run({.yes = true}), recovery::kFailed);
+  EXPECT_NE(err.str().find("Error! Download: the modem waits in its boot downloader"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(Sent(kNvWrite), 0);
+  EXPECT_EQ(Slurp(state.BackupPath()), backupBefore);
+  // The closing request restarted it; with a block missing there is no firmware to start, and
+  // after its boot it answers as a downloader again.
+  scoped.backend.Sleep(30'000);
+  CModemLink link;
+  EXPECT_TRUE(update::ProbeDownloader(link, 1));
+}
+
+TEST_F(RecoverTest, DamagedBackupLeavesTheFirmwareBackAndTheItemsNot) {
+  AttachCutShortModem();
+  const std::string damaged = state.Folder() + "/damaged.tmp";
+  Put(damaged, "3\n852720\n8527210001\n85XX\n");
+  EXPECT_EQ(Run({.yes = true, .backup = damaged}), recovery::kFailed);
+  EXPECT_TRUE(FlashIsImage());
+  EXPECT_EQ(model().State(), sim::ModemState::kAt);
+  EXPECT_EQ(Sent(kNvWrite), 0);
+  EXPECT_NE(out.str().find("The NV items will not be restored: the backup " + damaged +
+                           " is damaged: line 4"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(err.str().find("the firmware is back, the NV items are not"), std::string::npos)
+      << err.str();
+}
+
+TEST_F(RecoverTest, NotConfirmedNothingIsWritten) {
+  FailedUpdateBackup();
+  AttachCutShortModem();
+  std::istringstream no("n\n");
+  EXPECT_EQ(recovery::Recover({}, no, out, err), recovery::kFailed);
+  EXPECT_EQ(Sent(kBlockWrite), 0);
+  EXPECT_EQ(err.str(), "vkm310-loader: not recovered\n");
+}
+
+// Without --port every port is probed, but a port where no downloader answered never gets a
+// block: what it hears is the discovery's AT probe, the DM offline request and the closing
+// request, none of which writes anything.
+TEST_F(RecoverTest, PortNobodyNamedIsNeverWrittenTo) {
+  FailedUpdateBackup(2);
+  auto other = std::make_shared<platform::test::ScriptedDevice>();  // hears, never answers
+  scoped.backend.Attach(1, other);
+  AttachCutShortModem({}, 2);
+  ASSERT_EQ(Run({.yes = true}), recovery::kRecovered) << err.str();
+  EXPECT_TRUE(FlashIsImage());
+  std::vector<std::string> heard;
+  for (const auto& w : other->writes) {
+    ASSERT_FALSE(w.bytes.size() >= 2 && w.bytes[0] == 0x7E && w.bytes[1] == kBlockWrite);
+    heard.emplace_back(w.bytes.begin(), w.bytes.end());
+  }
+  // The AT probe, the offline request twice, the closing request once.
+  ASSERT_EQ(heard.size(), 4u);
+  EXPECT_EQ(heard[0], "ATE0V0\r\n");
+  EXPECT_EQ(heard[1], heard[2]);
+  EXPECT_EQ(heard[3].substr(0, 2), "\x7E\x0A");
+}
+
+}  // namespace
