@@ -17,26 +17,28 @@ int main(int argc, char** argv) {
   int port = 0;
   bool yes = false;
   std::string file;
-  auto* list = cli.add_subcommand("list", "Every backup, newest first, and whether it is sound");
+  // One --port for the commands that reach the modem, given after the command's name.
+  cli.add_option("--port", port, "Use COMN instead of searching COM1..COM9")
+      ->check(CLI::Range(1, 255));
+  auto* list = cli.add_subcommand("list",
+                                  "Every backup, newest first, whether it is sound, and "
+                                  "where it came from");
   auto* backup = cli.add_subcommand(
       "backup", "Back the modem's NV items up (no flash), then reset the modem and wait for it");
-  backup->add_option("--port", port, "Use COMN instead of searching COM1..COM9")
-      ->check(CLI::Range(1, 255));
+  backup->fallthrough();
   auto* restore = cli.add_subcommand(
       "restore", "Write a backup back into the modem, then reset the modem and wait for it");
+  restore->fallthrough();
   restore->add_option("file", file,
                       "The backup file (default, with --port N: the backup of the update that "
                       "failed on COMN after its backup)");
-  restore->add_option("--port", port, "Use COMN instead of searching COM1..COM9")
-      ->check(CLI::Range(1, 255));
   restore->add_flag("-y,--yes", yes, "Do not ask for confirmation");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return cli.exit(e);  // the help of the command asked about, and 0
   } catch (const CLI::ParseError& e) {
-    std::cerr << "vkm310-nv: " << e.what() << "\n"
-              << "usage: vkm310-nv list | backup [--port N] | restore [FILE] [--port N] [--yes]\n";
+    cli.exit(e, std::cout, std::cerr);  // what was wrong, and where the help is
     return kUsageError;
   }
 
