@@ -90,6 +90,7 @@ class ChildProcess {
       if (wait4(m_pid, &status, WNOHANG, &m_usage) == m_pid) {
         m_reaped = true;
         m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         break;
       }
       if (std::chrono::steady_clock::now() >= end) return -1;
@@ -98,6 +99,8 @@ class ChildProcess {
     if (m_reader.joinable()) m_reader.join();
     return m_status;
   }
+  // The signal that ended the program once Wait has seen it end; 0 when it exited.
+  int EndedBy() const { return m_signal; }
   void Signal(int sig) { kill(m_pid, sig); }
   std::string Output() const {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -128,6 +131,7 @@ class ChildProcess {
   int m_in = -1;
   bool m_reaped = false;
   int m_status = -1;
+  int m_signal = 0;
   rusage m_usage{};
   mutable std::mutex m_mutex;
   std::condition_variable m_grew;

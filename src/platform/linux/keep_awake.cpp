@@ -1,23 +1,20 @@
 #include "platform/linux/keep_awake.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #ifdef VKM310_HAVE_LIBSYSTEMD
 #include <systemd/sd-bus.h>
 #endif
 
+#include "platform/linux/login_inhibitor.h"
+
 namespace platform::linux_backend {
 namespace {
 
-constexpr const char* kApplication = "vkm310-loader";
 constexpr const char* kReason = "Updating the modem firmware";
 
 #ifdef VKM310_HAVE_LIBSYSTEMD
-// How long to wait for the login manager's answer, in microseconds.
-constexpr std::uint64_t kCallTimeoutUs = 5'000'000;
 // How long to wait for the session's screen saver, in microseconds.
 constexpr std::uint64_t kSessionCallTimeoutUs = 3'000'000;
 
@@ -33,66 +30,6 @@ bool NotAtThisPath(const sd_bus_error* error) {
   return sd_bus_error_has_name(error, SD_BUS_ERROR_UNKNOWN_OBJECT) ||
          sd_bus_error_has_name(error, SD_BUS_ERROR_UNKNOWN_INTERFACE) ||
          sd_bus_error_has_name(error, SD_BUS_ERROR_UNKNOWN_METHOD);
-}
-
-std::uint64_t MonotonicUs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::uint64_t(now.tv_sec) * 1'000'000 + std::uint64_t(now.tv_nsec) / 1000;
-}
-
-// Drives the connection until `done` or until `deadlineUs` has passed; false then, or when the
-// connection breaks. Everything on the way (connecting, authenticating, registering with the
-// bus, the call itself) counts against the deadline, so a session bus that accepts and never
-// answers holds the loader up for no longer than that.
-bool DriveUntil(sd_bus* bus, const bool& done, std::uint64_t deadlineUs) {
-  while (!done) {
-    const int processed = sd_bus_process(bus, nullptr);
-    if (processed < 0) return false;
-    if (processed > 0) continue;
-    const std::uint64_t now = MonotonicUs();
-    if (now >= deadlineUs) return false;
-    if (sd_bus_wait(bus, deadlineUs - now) < 0) return false;
-  }
-  return true;
-}
-
-// The login manager's answer to the Inhibit call.
-struct LockAnswer {
-  bool done = false;
-  int fd = -1;  // our own copy of the descriptor that holds the lock
-};
-
-int OnLockAnswer(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-  auto& answer = *static_cast<LockAnswer*>(userdata);
-  answer.done = true;
-  int received = -1;
-  // The descriptor belongs to the reply: keep a copy of our own.
-  if (sd_bus_message_get_error(reply) == nullptr &&
-      sd_bus_message_read(reply, "h", &received) >= 0 && received >= 0) {
-    answer.fd = fcntl(received, F_DUPFD_CLOEXEC, 3);
-  }
-  return 0;
-}
-
-// Asks the login manager for a blocking lock on idling and sleeping; the descriptor that
-// holds it, or -1 when the bus or the manager cannot be reached, refuses, or does not answer
-// within kCallTimeoutUs (connecting and registering with the bus included).
-int TakeSleepInhibitor() {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_system(&bus) < 0) return -1;
-  const std::uint64_t deadlineUs = MonotonicUs() + kCallTimeoutUs;
-  LockAnswer answer;
-  sd_bus_slot* pending = nullptr;
-  if (sd_bus_call_method_async(bus, &pending, "org.freedesktop.login1", "/org/freedesktop/login1",
-                               "org.freedesktop.login1.Manager", "Inhibit", &OnLockAnswer, &answer,
-                               "ssss", "idle:sleep", kApplication, kReason, "block") >= 0) {
-    DriveUntil(bus, answer.done, deadlineUs);
-    // No answer in time: the call must not call back into an answer that is gone.
-    sd_bus_slot_unref(pending);
-  }
-  sd_bus_close_unref(bus);
-  return answer.fd;
 }
 
 // The screen saver's answer to one Inhibit call.
@@ -126,7 +63,7 @@ void InhibitScreenSaver(sd_bus*& bus, const char*& path, std::uint32_t& cookie) 
     sd_bus_slot* pending = nullptr;
     if (sd_bus_call_method_async(session, &pending, kScreenSaverService, candidate,
                                  kScreenSaverInterface, "Inhibit", &OnInhibitAnswer, &answer, "ss",
-                                 kApplication, kReason) < 0) {
+                                 kInhibitingApplication, kReason) < 0) {
       break;
     }
     const bool answered = DriveUntil(session, answer.done, deadlineUs);
@@ -162,9 +99,6 @@ void ReleaseScreenSaver(sd_bus* bus, const char* path, std::uint32_t cookie) {
   sd_bus_close_unref(bus);
 }
 #else
-int TakeSleepInhibitor() {
-  return -1;
-}
 void InhibitScreenSaver(sd_bus*& bus, const char*&, std::uint32_t&) {
   bus = nullptr;
 }
@@ -181,7 +115,7 @@ KeepAwake::~KeepAwake() {
 void KeepAwake::Reset() {
   // One try only: a machine without the bus will not grow one, and the loader works on.
   std::call_once(m_asked, [this] {
-    m_lockFd = TakeSleepInhibitor();
+    m_lockFd = TakeInhibitorLock("idle:sleep", kReason);
     InhibitScreenSaver(m_sessionBus, m_screenSaverPath, m_cookie);
   });
 }

@@ -1,5 +1,8 @@
 #include "platform/linux/linux_backend.h"
 
+#include <unistd.h>
+
+#include "platform/linux/login_inhibitor.h"
 #include "platform/linux/monotonic_time.h"
 #include "platform/linux/port_names.h"
 #include "platform/linux/serial_port.h"
@@ -8,10 +11,24 @@
 
 namespace platform::linux_backend {
 
+namespace {
+
+// What whoever tries to shut the machine down is told.
+constexpr const char* kShutdownReason =
+    "Writing the modem's firmware: a shutdown now would leave the modem without one";
+
+void LogNotice(const std::string& text) {
+  WriteNoticeLog(text.c_str());
+}
+
+}  // namespace
+
 LinuxBackend::LinuxBackend(std::string powerSupplyRoot)
     : m_powerSupplyRoot(std::move(powerSupplyRoot)) {}
 
-LinuxBackend::~LinuxBackend() = default;
+LinuxBackend::~LinuxBackend() {
+  if (m_shutdownLockFd >= 0) close(m_shutdownLockFd);
+}
 
 void LinuxBackend::SetBeepSink(BeepSink sink) {
   std::lock_guard<std::mutex> lock(m_beepMutex);
@@ -60,6 +77,40 @@ void LinuxBackend::Beep(UINT type) {
 
 void LinuxBackend::DebugLog(const char* text) {
   WriteDebugLog(text);
+}
+
+bool LinuxBackend::CatchStopSignals() {
+  if (m_stopSignals) return m_stopSignals->Catching();
+  m_stopSignals = std::make_unique<StopSignals>(LogNotice);
+  return m_stopSignals->Catching();
+}
+
+bool LinuxBackend::SetStopSignalFrontEnd(StopSignalFrontEnd* frontEnd) {
+  if (!m_stopSignals || !m_stopSignals->Catching()) return false;
+  m_stopSignals->SetFrontEnd(frontEnd);
+  return true;
+}
+
+int LinuxBackend::ExitStatus(int status) {
+  return m_stopSignals ? m_stopSignals->ExitStatus(status) : status;
+}
+
+void LinuxBackend::UpdateStarted() {
+  // Signals are held back at once; the bus may take its time.
+  if (m_stopSignals) m_stopSignals->UpdateStarted();
+  if (m_shutdownLockFd < 0) m_shutdownLockFd = TakeInhibitorLock("shutdown", kShutdownReason);
+  WriteDebugLog(m_shutdownLockFd >= 0
+                    ? "update: shutdown lock taken"
+                    : "update: no shutdown lock (no login manager answered, or it refused)");
+}
+
+void LinuxBackend::UpdateEnded() {
+  if (m_shutdownLockFd >= 0) {
+    close(m_shutdownLockFd);
+    m_shutdownLockFd = -1;
+    WriteDebugLog("update: shutdown lock released");
+  }
+  if (m_stopSignals) m_stopSignals->UpdateEnded();
 }
 
 }  // namespace platform::linux_backend

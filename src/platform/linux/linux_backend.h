@@ -1,6 +1,7 @@
 // The Linux machine behind the OS services: serial devices behind "COMn:", the monotonic
 // clock, the power supplies of sysfs, threads, the login manager's sleep lock, the terminal
-// bell (or the front-end's beep) and the system log.
+// bell (or the front-end's beep) and the system log. While an update runs: the login manager's
+// shutdown lock and, where the program asks for it, the stop signals held back.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/linux/beep.h"
 #include "platform/linux/keep_awake.h"
 #include "platform/linux/power_status.h"
+#include "platform/linux/stop_signals.h"
 
 namespace platform::linux_backend {
 
@@ -23,6 +25,18 @@ class LinuxBackend : public Backend {
   // Where beeps go from now on; null rings the terminal bell again.
   void SetBeepSink(BeepSink sink);
 
+  // From now on SIGTERM, SIGINT, SIGHUP and SIGQUIT are caught and held back while an update
+  // runs (stop_signals.h), their notes also going to the system log. False when another
+  // object catches them already. Call it once, on the thread that runs the dialogs.
+  bool CatchStopSignals();
+  // The front-end of the stop signals from now on (null: none); false when they are not caught.
+  bool SetStopSignalFrontEnd(StopSignalFrontEnd* frontEnd);
+  // The program's exit status once its dialogs have closed: `status`, or the process ends by
+  // the signal that waited for an update that failed (StopSignals::ExitStatus).
+  int ExitStatus(int status);
+  // True while the login manager's shutdown lock is held.
+  bool HoldingShutdownLock() const { return m_shutdownLockFd >= 0; }
+
   std::unique_ptr<SerialPort> OpenSerial(const std::wstring& name) override;
   DWORD TickCount() override;
   void Sleep(DWORD milliseconds) override;
@@ -32,12 +46,18 @@ class LinuxBackend : public Backend {
   void IdleTimerReset() override;
   void Beep(UINT type) override;
   void DebugLog(const char* text) override;
+  // The shutdown lock is asked for (5 s at most) and the stop signals are held back until the
+  // update has ended.
+  void UpdateStarted() override;
+  void UpdateEnded() override;
 
  private:
   std::string m_powerSupplyRoot;
   std::mutex m_beepMutex;
   BeepSink m_beepSink;
   KeepAwake m_keepAwake;
+  std::unique_ptr<StopSignals> m_stopSignals;
+  int m_shutdownLockFd = -1;  // the shutdown lock lasts while this descriptor is open
 };
 
 }  // namespace platform::linux_backend

@@ -6,10 +6,22 @@
 
 namespace platform::linux_backend {
 
-void WriteDebugLog(const char* text) {
+namespace {
+
+void WriteLog(int priority, const char* text) {
   static std::once_flag opened;
   std::call_once(opened, [] { openlog("vkm310-loader", LOG_PID, LOG_USER); });
-  syslog(LOG_DEBUG, "%s", text != nullptr ? text : "");
+  syslog(priority, "%s", text != nullptr ? text : "");
+}
+
+}  // namespace
+
+void WriteDebugLog(const char* text) {
+  WriteLog(LOG_DEBUG, text);
+}
+
+void WriteNoticeLog(const char* text) {
+  WriteLog(LOG_NOTICE, text);
 }
 
 }  // namespace platform::linux_backend

@@ -1,0 +1,54 @@
+// The login manager (systemd-logind) on a bus of a test's own, as far as its inhibitor locks
+// go: it records the locks asked of it and grants each with a descriptor whose far end it keeps,
+// so that a test sees when the lock is let go (every copy of the granted end closed), or it
+// refuses them. It answers from a thread of its own.
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FakeLoginManager {
+ public:
+  enum class Answer { kGrant, kRefuse };
+
+  // One Inhibit call.
+  struct Lock {
+    std::string what;  // "shutdown", "idle:sleep", ...
+    std::string who;
+    std::string why;
+    std::string mode;  // "block" or "delay"
+    int farEnd = -1;   // granted: the end the manager keeps (-1: refused)
+  };
+
+  // Owns the login manager's name on the bus at `address` and serves its manager object.
+  FakeLoginManager(const std::string& address, Answer answer);
+  ~FakeLoginManager();
+  FakeLoginManager(const FakeLoginManager&) = delete;
+  FakeLoginManager& operator=(const FakeLoginManager&) = delete;
+
+  // True once the name is owned and the object served.
+  bool Serving() const { return m_bus != nullptr; }
+  // The locks asked for so far.
+  std::vector<Lock> Locks();
+  // True while the lock granted by the `index`th call is held by someone.
+  bool Held(std::size_t index);
+  // Waits (at most `timeoutMs`) until that lock is let go; true when it was.
+  bool WaitReleased(std::size_t index, int timeoutMs);
+
+ private:
+  static int OnInhibit(sd_bus_message* message, void* self, sd_bus_error* error);
+  void Serve();
+
+  Answer m_answer;
+  sd_bus* m_bus = nullptr;
+  sd_bus_slot* m_slot = nullptr;
+  int m_stop[2] = {-1, -1};  // a pipe: writing to it ends the serving thread
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::vector<Lock> m_locks;
+};
