@@ -31,13 +31,17 @@ int main(int argc, char** argv) {
   // The keep-awake thread uses the machine until the process ends, so it is never destroyed.
   auto* machine = new platform::linux_backend::LinuxBackend();
   platform::Install(machine);
+  // Held back while an update runs; a failed update then ends as the signal would have.
+  machine->CatchStopSignals();
 
   if (DisplayAvailable()) {
     framework::qt::QtBackend window(argc, argv);
     window.RouteBeeps(*machine);
-    return framework::Run(window);
+    window.RouteStopSignals(*machine);
+    return machine->ExitStatus(framework::Run(window));
   }
   framework::terminal::TerminalBackend terminal;
   terminal.RouteBeeps(*machine);
-  return framework::Run(terminal);
+  terminal.RouteStopSignals(*machine);
+  return machine->ExitStatus(framework::Run(terminal));
 }

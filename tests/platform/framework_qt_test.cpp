@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -32,6 +33,8 @@
 #include "platform/framework/ui_thread.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/services.h"
+#include "platform/update_guard.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -506,6 +509,61 @@ TEST_F(QtWindowTest, NestedDialogRunsBeforeTheOuterWindowShows) {
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(dialog.innerResult, IDOK);
+}
+
+// --- A stop signal during an update ------------------------------------------------------
+
+// The handler runs an update: under the guard a SIGTERM arrives, and the handler waits until
+// the window shows its note, then the update ends.
+class UpdateDlg : public CDialog {
+ public:
+  explicit UpdateDlg(std::function<void()> inLoop)
+      : CDialog(kWorkId), m_inLoop(std::move(inLoop)) {}
+
+  QString titleSeen;
+
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    QTimer::singleShot(0, [this] { m_inLoop(); });
+    return TRUE;
+  }
+  void OnWork() {
+    const platform::UpdateGuard guard;
+    raise(SIGTERM);
+    for (int i = 0; i < 500 && !titleSeen.contains("SIGTERM"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      framework::CallOnUiThread([this] { titleSeen = QtWindowTest::Showing().windowTitle(); });
+    }
+  }
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  std::function<void()> m_inLoop;
+};
+
+BEGIN_MESSAGE_MAP(UpdateDlg, CDialog)
+ON_BN_CLICKED(kWork, &UpdateDlg::OnWork)
+END_MESSAGE_MAP()
+
+TEST_F(QtWindowTest, AStopSignalDuringAnUpdateShowsInTheTitleAndEndsTheDialogAfterIt) {
+  ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vkm310-test-bus");
+  ASSERT_TRUE(s_machine->CatchStopSignals());
+  ASSERT_TRUE(s_window->RouteStopSignals(*s_machine));
+  framework::RegisterDialogTemplate(WorkTemplate());
+  UpdateDlg dialog([] {
+    Find<QPushButton>(kWork)->click();
+    // Were the dialog never ended for the signal, the test would not hang.
+    QTimer::singleShot(10'000, [] {
+      if (auto* shown = dynamic_cast<framework::qt::TemplateDialog*>(s_window->ActiveDialog()))
+        shown->Finish(-2);
+    });
+  });
+  // Ended by the machine once the update had ended, with Cancel: no update succeeded.
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.titleSeen.toStdString(),
+            "Work - " + platform::linux_backend::StopSignals::DeferredText(SIGTERM));
+  EXPECT_EQ(s_machine->ExitStatus(0), 0);
 }
 
 }  // namespace

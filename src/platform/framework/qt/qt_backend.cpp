@@ -11,12 +11,39 @@
 
 namespace framework::qt {
 
-struct QtBackend::Impl {
+struct QtBackend::Impl : platform::linux_backend::StopSignalFrontEnd {
   std::unique_ptr<QApplication> ownApplication;
   // Lives on the user-interface thread: calls posted to it run there.
   std::unique_ptr<QObject> uiContext;
   std::vector<QtDialogView*> showing;  // innermost last
   platform::linux_backend::LinuxBackend* beepingMachine = nullptr;
+  platform::linux_backend::LinuxBackend* signallingMachine = nullptr;
+
+  // `operation` on the user-interface thread: carried there and done before a handler goes
+  // on, posted from any other thread.
+  void OnUiThread(std::function<void()> operation) {
+    if (OnHandlerThread()) {
+      CallOnUiThread(operation);
+    } else {
+      QMetaObject::invokeMethod(uiContext.get(), std::move(operation), Qt::QueuedConnection);
+    }
+  }
+
+  // StopSignalFrontEnd: outside an update every stop signal ends the program, as it always did.
+  bool Take(int /*signal*/) override { return false; }
+  void Note(const std::string& text) override {
+    const QString note = QString::fromStdString(text);
+    OnUiThread([this, note] {
+      for (QtDialogView* view : showing) view->ShowNote(note);
+    });
+  }
+  void CloseDialogs() override {
+    OnUiThread([this] {
+      const std::vector<QtDialogView*> views = showing;
+      for (auto view = views.rbegin(); view != views.rend(); ++view) (*view)->Close();
+    });
+  }
+  void Restore() override {}
 };
 
 namespace {
@@ -45,6 +72,8 @@ QtBackend::QtBackend(int& argc, char** argv) : m_impl(std::make_unique<Impl>()) 
 }
 
 QtBackend::~QtBackend() {
+  if (m_impl->signallingMachine != nullptr)
+    m_impl->signallingMachine->SetStopSignalFrontEnd(nullptr);
   if (m_impl->beepingMachine != nullptr) m_impl->beepingMachine->SetBeepSink(nullptr);
   m_impl->uiContext.reset();
   m_impl->ownApplication.reset();
@@ -57,6 +86,13 @@ bool QtBackend::RouteBeeps(platform::Backend& machine) {
   // other window operations.
   linuxMachine->SetBeepSink([](UINT) { CallOnUiThread(WindowBeep); });
   m_impl->beepingMachine = linuxMachine;
+  return true;
+}
+
+bool QtBackend::RouteStopSignals(platform::Backend& machine) {
+  auto* linuxMachine = dynamic_cast<platform::linux_backend::LinuxBackend*>(&machine);
+  if (linuxMachine == nullptr || !linuxMachine->SetStopSignalFrontEnd(m_impl.get())) return false;
+  m_impl->signallingMachine = linuxMachine;
   return true;
 }
 

@@ -2,10 +2,16 @@
 // its exec(), timers QTimers on the user-interface thread, the application's handlers on the
 // handler thread so that the window repaints and moves while they run.
 //
+// In the program the machine catches the stop signals (platform::linux_backend::StopSignals) and
+// this backend is their front-end: outside an update they end the program as ever; during one
+// a signal's note shows in the title bar of the window ("VKM-310 Loader - SIGTERM received:
+// ..."), and when the update has ended with a signal waiting, every dialog ends.
+//
 // In the program's main(), after platform::Install(&machine):
 //   framework::qt::QtBackend window(argc, argv);  // makes the QApplication
 //   window.RouteBeeps(platform::Current());       // beeps become the window's beep
-//   return framework::Run(window);
+//   window.RouteStopSignals(machine);             // after machine.CatchStopSignals()
+//   return machine.ExitStatus(framework::Run(window));
 // This header names no Qt type, so main() needs no Qt include.
 #pragma once
 
@@ -32,6 +38,9 @@ class QtBackend : public WindowBackend {
   // When `machine` is the Linux backend, its beeps go to the window's beep (on the
   // user-interface thread) until this backend is destroyed. Returns whether it was.
   bool RouteBeeps(platform::Backend& machine);
+  // When `machine` is the Linux backend and catches the stop signals, this backend is their
+  // front-end until it is destroyed. Returns whether it is.
+  bool RouteStopSignals(platform::Backend& machine);
 
   // The innermost dialog showing now, null when none (tests find its controls by object name:
   // the decimal control id).

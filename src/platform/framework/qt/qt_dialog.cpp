@@ -89,7 +89,8 @@ QtDialogView::~QtDialogView() {
 void QtDialogView::Build(const DialogTemplate& dialog) {
   const QFont font = DialogFont(dialog);
   m_dialog->setFont(font);
-  m_dialog->setWindowTitle(QString::fromStdWString(dialog.caption));
+  m_caption = QString::fromStdWString(dialog.caption);
+  m_dialog->setWindowTitle(m_caption);
   const QFontMetrics metrics(font);
   const int charWidth = DialogCharWidth(metrics);
   const int charHeight = metrics.height();
@@ -198,6 +199,14 @@ void QtDialogView::SetText(int id, const std::wstring& text) {
   } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
     group->setTitle(qtext);
   }
+}
+
+void QtDialogView::ShowNote(const QString& note) {
+  m_dialog->setWindowTitle(m_caption + QStringLiteral(" - ") + note);
+}
+
+void QtDialogView::Close() {
+  m_events.Abandon(IDCANCEL);
 }
 
 void QtDialogView::Enable(int id, bool enabled) {

@@ -54,6 +54,11 @@ class QtDialogView : public DialogView {
   ~QtDialogView() override;
 
   TemplateDialog& Dialog() { return *m_dialog; }
+  // A note for the user during an update: shown in the title bar after the caption.
+  void ShowNote(const QString& note);
+  // The program ends (a stop signal waited for the update): the dialog ends with IDCANCEL at
+  // once, as an abandoned one.
+  void Close();
 
   void RunModal() override;
   void End(int result) override;
@@ -73,6 +78,7 @@ class QtDialogView : public DialogView {
   DialogEvents& m_events;
   std::function<void(QtDialogView*, bool)> m_shown;
   std::unique_ptr<TemplateDialog> m_dialog;
+  QString m_caption;
   std::map<int, QWidget*> m_controls;  // owned by the dialog
   std::map<UINT_PTR, std::unique_ptr<QTimer>> m_timers;
 };

@@ -55,6 +55,7 @@ TerminalBackend::TerminalBackend(int input, int output, LostTerminalLog lostLog)
 }
 
 TerminalBackend::~TerminalBackend() {
+  if (m_signallingMachine != nullptr) m_signallingMachine->SetStopSignalFrontEnd(nullptr);
   if (m_beepingMachine != nullptr) m_beepingMachine->SetBeepSink(nullptr);
   if (m_echoTurnedOff) ::tcsetattr(m_input, TCSANOW, &m_savedTerminal);
   if (m_wake >= 0) ::close(m_wake);
@@ -68,6 +69,13 @@ bool TerminalBackend::RouteBeeps(platform::Backend& machine) {
   TerminalScreen* screen = &m_screen;
   linuxMachine->SetBeepSink([screen](UINT) { CallOnUiThread([screen] { screen->Bell(); }); });
   m_beepingMachine = linuxMachine;
+  return true;
+}
+
+bool TerminalBackend::RouteStopSignals(platform::Backend& machine) {
+  auto* linuxMachine = dynamic_cast<platform::linux_backend::LinuxBackend*>(&machine);
+  if (linuxMachine == nullptr || !linuxMachine->SetStopSignalFrontEnd(this)) return false;
+  m_signallingMachine = linuxMachine;
   return true;
 }
 
@@ -85,6 +93,44 @@ void TerminalBackend::PostToUiThread(std::function<void()> call) {
   }
   const std::uint64_t one = 1;
   (void)::write(m_wake, &one, sizeof one);
+}
+
+void TerminalBackend::OnUiThread(std::function<void()> operation) {
+  if (OnHandlerThread()) {
+    CallOnUiThread(operation);
+  } else {
+    PostToUiThread(std::move(operation));
+  }
+}
+
+// --- The stop signals' front-end ---------------------------------------------------------------
+
+bool TerminalBackend::Take(int signal) {
+  if (signal != SIGINT && signal != SIGHUP) return false;
+  {
+    std::lock_guard<std::mutex> lock(m_postedMutex);
+    m_routedSignals.push_back(signal);
+  }
+  const std::uint64_t one = 1;
+  (void)::write(m_wake, &one, sizeof one);
+  return true;
+}
+
+void TerminalBackend::Note(const std::string& text) {
+  OnUiThread([this, text] { m_screen.Line(text); });
+}
+
+void TerminalBackend::CloseDialogs() {
+  OnUiThread([this] {
+    // Innermost first; each loop ends as it looks again.
+    const std::vector<TerminalDialogView*> running = m_running;
+    for (auto view = running.rbegin(); view != running.rend(); ++view) (*view)->Close();
+  });
+}
+
+void TerminalBackend::Restore() {
+  // Set once, before any signal could arrive: safe to read from the signals' thread.
+  if (m_echoTurnedOff) ::tcsetattr(m_input, TCSANOW, &m_savedTerminal);
 }
 
 bool TerminalBackend::TerminalLost() const {
@@ -144,7 +190,13 @@ void TerminalBackend::RunPosted() {
 }
 
 void TerminalBackend::TakeSignals(TerminalDialogView& view) {
-  for (int signal : m_signals.Take()) {
+  std::vector<int> arrived = m_signals.Take();
+  {
+    std::lock_guard<std::mutex> lock(m_postedMutex);
+    arrived.insert(arrived.end(), m_routedSignals.begin(), m_routedSignals.end());
+    m_routedSignals.clear();
+  }
+  for (int signal : arrived) {
     if (signal == SIGHUP) {
       m_hungUp = true;
     } else if (signal == SIGINT && !view.Ended()) {

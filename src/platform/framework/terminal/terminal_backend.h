@@ -9,6 +9,12 @@
 // type ahead. A lost terminal (SIGHUP, a failed read or write) never stops a running handler;
 // the dialog's last status then goes to the system log.
 //
+// In the program the machine catches the stop signals (platform::linux_backend::StopSignals)
+// and this backend is their front-end: outside an update it takes Ctrl-C and SIGHUP as above;
+// during one a signal's note is printed among the status lines, and when the update has ended
+// with a signal waiting, every dialog ends. Before the process ends by a signal, the terminal's
+// echo is put back.
+//
 // Threads: the caller of DoModal is the user-interface thread; it runs the modal loop, a poll()
 // on the input, a self-pipe of Ctrl-C and SIGHUP, an eventfd that PostToUiThread rings, with
 // the time-out to the next timer. The handlers run on the handler thread.
@@ -16,7 +22,8 @@
 // In the program's main(), after platform::Install(&machine):
 //   framework::terminal::TerminalBackend terminal;  // standard input and output
 //   terminal.RouteBeeps(machine);                   // beeps ring the terminal's bell
-//   return framework::Run(terminal);
+//   terminal.RouteStopSignals(machine);             // after machine.CatchStopSignals()
+//   return machine.ExitStatus(framework::Run(terminal));
 #pragma once
 
 #include <termios.h>
@@ -34,6 +41,7 @@
 #include "platform/framework/terminal/interrupt_signals.h"
 #include "platform/framework/terminal/terminal_screen.h"
 #include "platform/framework/window_backend.h"
+#include "platform/linux/stop_signals.h"
 
 namespace platform::linux_backend {
 class LinuxBackend;
@@ -49,7 +57,7 @@ using LostTerminalLog = std::function<void(const std::string& text)>;
 // Writes `text` to the system log under the ident "vkm310-loader".
 void WriteLostTerminalLog(const std::string& text);
 
-class TerminalBackend : public WindowBackend {
+class TerminalBackend : public WindowBackend, private platform::linux_backend::StopSignalFrontEnd {
  public:
   // Construct it on the thread that runs the dialogs. `input` and `output` stay the caller's
   // (they are not closed); while the backend lives, a terminal on `input` does not echo (the
@@ -64,6 +72,9 @@ class TerminalBackend : public WindowBackend {
   // user-interface thread; nothing when the output is no terminal) until this backend is
   // destroyed. Returns whether it was.
   bool RouteBeeps(platform::Backend& machine);
+  // When `machine` is the Linux backend and catches the stop signals, this backend is their
+  // front-end until it is destroyed. Returns whether it is.
+  bool RouteStopSignals(platform::Backend& machine);
 
   // WindowBackend
   std::unique_ptr<DialogView> CreateView(const DialogTemplate& dialog,
@@ -88,6 +99,15 @@ class TerminalBackend : public WindowBackend {
   // runs or `handlerWasRunning` (it ran when this round of the loop began).
   void Wait(TerminalDialogView& view, bool handlerWasRunning);
   void ShowPanelOf(TerminalDialogView* view);
+  // `operation` on the user-interface thread: carried there and done before a handler goes on,
+  // posted from any other thread.
+  void OnUiThread(std::function<void()> operation);
+
+  // StopSignalFrontEnd
+  bool Take(int signal) override;
+  void Note(const std::string& text) override;
+  void CloseDialogs() override;
+  void Restore() override;
 
   int m_input;
   bool m_inputIsTerminal;
@@ -100,10 +120,12 @@ class TerminalBackend : public WindowBackend {
   int m_wake = -1;  // eventfd rung by PostToUiThread
   std::mutex m_postedMutex;
   std::deque<std::function<void()>> m_posted;
+  std::vector<int> m_routedSignals;  // Ctrl-C and SIGHUP the machine handed over
   bool m_hungUp = false;
   std::vector<TerminalDialogView*> m_views;    // every view that exists
   std::vector<TerminalDialogView*> m_running;  // views whose modal loop runs, innermost last
   platform::linux_backend::LinuxBackend* m_beepingMachine = nullptr;
+  platform::linux_backend::LinuxBackend* m_signallingMachine = nullptr;
 
   friend class TerminalDialogView;
 };

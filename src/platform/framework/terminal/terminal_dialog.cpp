@@ -200,6 +200,10 @@ void TerminalDialogView::NoMoreInput(const std::string& why) {
   m_events.Abandon(IDCANCEL);
 }
 
+void TerminalDialogView::Close() {
+  if (!m_ended) m_events.Abandon(IDCANCEL);
+}
+
 void TerminalDialogView::Take(int command, const std::string& name) {
   if (HandlerRunning() || !m_events.Command(command)) {
     Note("Busy: the running operation must finish first; " + name + " not taken.");

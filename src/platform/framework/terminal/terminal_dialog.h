@@ -50,6 +50,9 @@ class TerminalDialogView : public DialogView {
   // Nobody can type any more (`why`: "end of input", "terminal lost"): Cancel as soon as no
   // handler runs; if the dialog goes on even so, it is abandoned with IDCANCEL.
   void NoMoreInput(const std::string& why);
+  // The program ends (a stop signal waited for the update): the dialog ends with IDCANCEL at
+  // once, as an abandoned one; a handler that still runs finishes before DoModal returns.
+  void Close();
   // A script's next line is taken only while the dialog waits for its user: no handler runs
   // and no timer of its own is set (the timer's work comes first).
   bool WaitsForUser() const;
