@@ -2,6 +2,7 @@
 // on demand, and a record of what the loader asked of the machine.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,13 @@ class TestBackend : public Backend {
   std::vector<UINT> beeps;
   std::vector<std::string> traces;
   int idleResets = 0;
+  // Each start and end of an update (platform::UpdateGuard), in order, with the virtual time.
+  struct UpdateMark {
+    bool started = false;  // true: UpdateStarted, false: UpdateEnded
+    DWORD tick = 0;        // the tick count then
+    std::uint64_t atUs = 0;
+  };
+  std::vector<UpdateMark> updateMarks;
   std::vector<LPTHREAD_START_ROUTINE> threads;  // recorded, never run
   int openPorts = 0;                            // ports open now
 
@@ -66,6 +74,8 @@ class TestBackend : public Backend {
   void IdleTimerReset() override { ++idleResets; }
   void Beep(UINT type) override { beeps.push_back(type); }
   void DebugLog(const char* text) override { traces.emplace_back(text); }
+  void UpdateStarted() override { MarkUpdate(true); }
+  void UpdateEnded() override { MarkUpdate(false); }
 
   // Used by the ports.
   bool Failing(Fault fault);
@@ -77,6 +87,9 @@ class TestBackend : public Backend {
     bool open = false;
   };
   friend class TestSerialPort;
+  void MarkUpdate(bool started) {
+    updateMarks.push_back({started, m_clock.TickCount(), m_clock.NowUs()});
+  }
 
   VirtualClock m_clock;
   std::map<int, Slot> m_slots;

@@ -224,6 +224,14 @@ void HeadlessBackend::RecordBeep(UINT type) {
   Record(std::move(event));
 }
 
+void HeadlessBackend::RecordUpdate(bool started, DWORD tick) {
+  Event event;
+  event.kind = started ? EventKind::UpdateStarted : EventKind::UpdateEnded;
+  event.dialog = CurrentDialog();
+  event.value = static_cast<int>(tick);
+  Record(std::move(event));
+}
+
 void HeadlessBackend::Record(Event event) {
   m_events.push_back(std::move(event));
 }

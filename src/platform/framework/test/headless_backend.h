@@ -54,6 +54,8 @@ class HeadlessBackend : public WindowBackend {
   void ClearEvents() { m_events.clear(); }
   // Adds a beep to the record (RecordingTestBackend sends the machine's beeps here).
   void RecordBeep(UINT type);
+  // Adds the start or end of an update at the machine's tick count (likewise).
+  void RecordUpdate(bool started, DWORD tick);
 
   // --- State now: of the dialog showing now, or else of the dialog that ended last ------------
   bool Showing() const { return !m_stack.empty(); }

@@ -25,6 +25,8 @@ enum class EventKind {
   Tick,            // id: timer tick taken
   TickRefused,     // id: timer tick not taken
   Beep,            // id: the sound (MB_OK, MB_ICONEXCLAMATION, ...)
+  UpdateStarted,   // the machine: an update started (value: the tick count then)
+  UpdateEnded,     // the machine: the update ended (value: the tick count then)
 };
 
 inline const char* ToString(EventKind kind) {
@@ -59,6 +61,10 @@ inline const char* ToString(EventKind kind) {
       return "TickRefused";
     case EventKind::Beep:
       return "Beep";
+    case EventKind::UpdateStarted:
+      return "UpdateStarted";
+    case EventKind::UpdateEnded:
+      return "UpdateEnded";
   }
   return "?";
 }

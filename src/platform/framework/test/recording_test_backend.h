@@ -1,5 +1,5 @@
-// The test machine (virtual time, in-process devices) whose beeps also go into a headless
-// backend's record, so that a test sees them in order with the refreshes.
+// The test machine (virtual time, in-process devices) whose beeps and update starts and ends also
+// go into a headless backend's record, so that a test sees them in order with the refreshes.
 #pragma once
 
 #include "platform/framework/test/headless_backend.h"
@@ -14,6 +14,14 @@ class RecordingTestBackend : public platform::test::TestBackend {
   void Beep(UINT type) override {
     platform::test::TestBackend::Beep(type);
     m_window.RecordBeep(type);
+  }
+  void UpdateStarted() override {
+    platform::test::TestBackend::UpdateStarted();
+    m_window.RecordUpdate(true, updateMarks.back().tick);
+  }
+  void UpdateEnded() override {
+    platform::test::TestBackend::UpdateEnded();
+    m_window.RecordUpdate(false, updateMarks.back().tick);
   }
 
  private:
