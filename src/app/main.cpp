@@ -5,12 +5,23 @@
 
 #include "app/command_line.h"
 #include "app/loader_app.h"
+#include "app/recover/recover_tool.h"
 #include "platform/framework/qt/qt_backend.h"
 #include "platform/framework/terminal/terminal_backend.h"
 #include "platform/framework/win_app.h"
 #include "platform/linux/linux_backend.h"
 
 namespace {
+
+// The recovery's notes of a held-back signal go among its own lines; it has no dialogs to close
+// and leaves the terminal's modes as it found them.
+class RecoveryLines : public platform::linux_backend::StopSignalFrontEnd {
+ public:
+  bool Take(int) override { return false; }
+  void Note(const std::string& text) override { std::cout << text << std::endl; }
+  void CloseDialogs() override {}
+  void Restore() override {}
+};
 
 bool DisplayAvailable() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -33,6 +44,16 @@ int main(int argc, char** argv) {
   platform::Install(machine);
   // Held back while an update runs; a failed update then ends as the signal would have.
   machine->CatchStopSignals();
+
+  if (options.recover) {
+    // In the terminal, whatever display there is: it asks and prints as vkm310-nv does.
+    static RecoveryLines lines;
+    machine->SetStopSignalFrontEnd(&lines);
+    const int recovered = recovery::Recover({options.port, options.yes, options.backup}, std::cin,
+                                            std::cout, std::cerr);
+    machine->SetStopSignalFrontEnd(nullptr);
+    return machine->ExitStatus(recovered);
+  }
 
   if (DisplayAvailable()) {
     framework::qt::QtBackend window(argc, argv);
