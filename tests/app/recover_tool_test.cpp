@@ -90,6 +90,11 @@ TEST_F(RecoverTest, ModemInItsDownloaderGetsTheImageAndItsOwnItems) {
             std::string::npos);
   EXPECT_NE(out.str().find("Recovered: the modem on COM1"), std::string::npos);
   EXPECT_NE(out.str().find("Progress 50%"), std::string::npos);
+  // Kept awake, and held against signals and shutdown, for the flash.
+  EXPECT_GT(scoped.backend.idleResets, 0);
+  ASSERT_EQ(scoped.backend.updateMarks.size(), 2u);
+  EXPECT_TRUE(scoped.backend.updateMarks[0].started);
+  EXPECT_FALSE(scoped.backend.updateMarks[1].started);
 }
 
 TEST_F(RecoverTest, ModemLeftInDmModeGetsTheImageAndItsOwnItems) {

@@ -10,6 +10,7 @@
 #include "ops/nv_backup_file.h"
 #include "ops/nv_backup_record.h"
 #include "platform/data_files.h"
+#include "platform/services.h"
 #include "platform/update_guard.h"
 #include "update/modem_probes.h"
 
@@ -129,8 +130,10 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
     return kFailed;
   }
 
-  // From the first block to the last status text nothing but a killed process ends the program.
+  // From the first block to the last status text nothing but a killed process ends the program,
+  // and the machine does not idle into sleep (the lock lasts as long as the program).
   const platform::UpdateGuard guard;
+  SystemIdleTimerReset();
   out << "Downloading ...\n" << std::flush;
   const bool written =
       found == Found::kDm ? link.DownloadImage() : link.WriteFlash(kFirmwareImage, kFirmwareSize);
