@@ -5,6 +5,7 @@
 // Arguments: --take SIG (the front-end takes it outside an update, as the terminal takes
 // SIGINT and SIGHUP), --ignore SIG (the program was started ignoring it); SIG is INT, HUP, ...
 // It prints "ready" once the signals are caught, and each note, take, close and restore.
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -69,6 +70,12 @@ int main(int argc, char** argv) {
   if (!stopSignals.Catching()) return 100;
   PrintingFrontEnd frontEnd(takes);
   stopSignals.SetFrontEnd(&frontEnd);
+  // The signals go to the watching thread, which waits in poll(), not to this one, which waits
+  // in read(): under ThreadSanitizer a handler is run only once such a read has returned.
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) sigaddset(&stops, signal);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   Print("ready");
 
   std::string line;
