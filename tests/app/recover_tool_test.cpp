@@ -64,6 +64,12 @@ class RecoverTest : public ::testing::Test {
   bool FlashIsImage() {
     return std::equal(kFirmwareImage, kFirmwareImage + kFirmwareSize, model().Flash().begin());
   }
+  static recovery::Options Yes(const std::string& backup = "") {
+    recovery::Options options;
+    options.yes = true;
+    options.backup = backup;
+    return options;
+  }
   int Run(recovery::Options options) { return recovery::Recover(options, noAnswer, out, err); }
 
   TempStateFolder state;
@@ -108,7 +114,7 @@ TEST_F(RecoverTest, ModemLeftInDmModeGetsTheImageAndItsOwnItems) {
     ASSERT_TRUE(link.GoOffline());
   }
   model().Nv() = sim::NvStore::FactoryDefaults();
-  ASSERT_EQ(Run({.yes = true}), recovery::kRecovered) << err.str() << out.str();
+  ASSERT_EQ(Run(Yes()), recovery::kRecovered) << err.str() << out.str();
   EXPECT_NE(out.str().find("Modem found on COM3, in its DM mode"), std::string::npos);
   EXPECT_TRUE(FlashIsImage());
   EXPECT_EQ(model().Nv(), own);
@@ -119,7 +125,7 @@ TEST_F(RecoverTest, ModemThatRunsItsFirmwareIsRefused) {
   FailedUpdateBackup();
   AttachModem();
   const auto flash = model().Flash();
-  EXPECT_EQ(Run({.yes = true}), recovery::kFailed);
+  EXPECT_EQ(Run(Yes()), recovery::kFailed);
   EXPECT_EQ(err.str(),
             "vkm310-loader: the modem on COM1 runs its firmware: use the update "
             "(vkm310-loader --port 1)\n");
@@ -135,7 +141,7 @@ TEST_F(RecoverTest, BlockNeverTakenFailsAndTheModemStaysInItsDownloader) {
   settings.faults.blockFault = sim::BlockFault::kReject;
   settings.faults.faultyBlocks = {7};
   AttachCutShortModem(settings);
-  EXPECT_EQ(Run({.yes = true}), recovery::kFailed);
+  EXPECT_EQ(Run(Yes()), recovery::kFailed);
   EXPECT_NE(err.str().find("Error! Download: the modem waits in its boot downloader"),
             std::string::npos)
       << err.str();
@@ -152,7 +158,7 @@ TEST_F(RecoverTest, DamagedBackupLeavesTheFirmwareBackAndTheItemsNot) {
   AttachCutShortModem();
   const std::string damaged = state.Folder() + "/damaged.tmp";
   Put(damaged, "3\n852720\n8527210001\n85XX\n");
-  EXPECT_EQ(Run({.yes = true, .backup = damaged}), recovery::kFailed);
+  EXPECT_EQ(Run(Yes(damaged)), recovery::kFailed);
   EXPECT_TRUE(FlashIsImage());
   EXPECT_EQ(model().State(), sim::ModemState::kAt);
   EXPECT_EQ(Sent(kNvWrite), 0);
@@ -181,7 +187,7 @@ TEST_F(RecoverTest, PortNobodyNamedIsNeverWrittenTo) {
   auto other = std::make_shared<platform::test::ScriptedDevice>();  // hears, never answers
   scoped.backend.Attach(1, other);
   AttachCutShortModem({}, 2);
-  ASSERT_EQ(Run({.yes = true}), recovery::kRecovered) << err.str();
+  ASSERT_EQ(Run(Yes()), recovery::kRecovered) << err.str();
   EXPECT_TRUE(FlashIsImage());
   std::vector<std::string> heard;
   for (const auto& w : other->writes) {

@@ -79,17 +79,24 @@ class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
     EXPECT_NE(sim.Output().find(row.summary, summary), std::string::npos)
         << sim.Output().substr(summary);
 
-    // The earlier backup is where it was, or kept as a dated copy beside a new one.
+    // The earlier backup is where it was, or kept as a dated copy beside a new one (and its
+    // record, which says how that update ended).
     bool kept = false;
     int files = 0;
+    int records = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator(m_folders.State() + "/vkm310-loader")) {
+      if (entry.path().filename().string().rfind("vkm_bkup-record-", 0) == 0) {
+        ++records;
+        continue;
+      }
       ++files;
       std::ifstream in(entry.path(), std::ios::binary);
       kept = kept || std::string(std::istreambuf_iterator<char>(in), {}) == kEarlierBackup;
     }
     EXPECT_TRUE(kept) << "the earlier backup is lost";
     EXPECT_LE(files, 2) << "a half-written backup was left";
+    EXPECT_EQ(records, files - 1) << "one record for the new backup";
     if (row.beforeBackup) {
       std::ifstream in(BackupPath(), std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kEarlierBackup);
