@@ -45,14 +45,18 @@ bool ProbeDownloader(CModemLink& link, int port) {
   return false;
 }
 
-void WaitForRestart(CModemLink& link) {
-  link.SetLinkMode(1);
+void WaitForBoot() {
   g_ctlProgress.SetPos(0);
   for (int i = 1; i <= kResetWaitSteps; ++i) {
     g_ctlProgress.SetPos(100 * i / kResetWaitSteps);
     Sleep(kWaitStepMs);
   }
   g_ctlProgress.SetPos(0);
+}
+
+void WaitForRestart(CModemLink& link) {
+  link.SetLinkMode(1);
+  WaitForBoot();
   link.InitModem(nullptr, 0);
 }
 

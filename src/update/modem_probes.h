@@ -17,8 +17,10 @@ bool ProbeDm(CModemLink& link, int port);
 // the downloader's speed; otherwise the port is closed.
 bool ProbeDownloader(CModemLink& link, int port);
 
+// The modem's 15 s to start after a reset or a closing request, shown on the progress bar.
+void WaitForBoot();
 // The modem's restart after a reset or a closing request: the port back to 115200 baud, its 15 s
-// to start, shown on the progress bar, and the modem put back in its command state.
+// to start, and the modem put back in its command state.
 void WaitForRestart(CModemLink& link);
 
 }  // namespace update

@@ -96,6 +96,19 @@ TEST_F(RecoverTest, ModemInItsDownloaderGetsTheImageAndItsOwnItems) {
             std::string::npos);
   EXPECT_NE(out.str().find("Recovered: the modem on COM1"), std::string::npos);
   EXPECT_NE(out.str().find("Progress 50%"), std::string::npos);
+  // The first block waits for the downloader that the probe restarted: not one is lost.
+  const auto& requests = model().GetWireLog()->Requests();
+  const auto probe = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+    return r.form == sim::WireRequest::Form::kLeadingFlag &&
+           r.payload == std::vector<std::uint8_t>{0x0A};
+  });
+  const auto first = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+    return !r.payload.empty() && r.payload[0] == kBlockWrite;
+  });
+  ASSERT_NE(probe, requests.end());
+  ASSERT_NE(first, requests.end());
+  EXPECT_GE(first->firstUs - probe->firstUs, 15'000'000u);
+  EXPECT_EQ(Sent(kBlockWrite), 2228);
   // Kept awake, and held against signals and shutdown, for the flash.
   EXPECT_GT(scoped.backend.idleResets, 0);
   ASSERT_EQ(scoped.backend.updateMarks.size(), 2u);

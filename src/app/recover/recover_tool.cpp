@@ -134,6 +134,11 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
   // and the machine does not idle into sleep (the lock lasts as long as the program).
   const platform::UpdateGuard guard;
   SystemIdleTimerReset();
+  if (found == Found::kDownloader) {
+    // The probe's closing request restarted the downloader: it listens again once booted.
+    out << "Wait Modem Reset ...\n" << std::flush;
+    update::WaitForBoot();
+  }
   out << "Downloading ...\n" << std::flush;
   const bool written =
       found == Found::kDm ? link.DownloadImage() : link.WriteFlash(kFirmwareImage, kFirmwareSize);
