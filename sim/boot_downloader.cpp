@@ -55,7 +55,7 @@ void Modem::HandleDownloaderPacket(const std::uint8_t* packet, std::size_t lengt
   if (!m_settings.faults.closingUnanswered) {
     SendFrame({kCloseAck}, true, kDownloaderBaud, m_settings.processingUs, Event::Kind::kDlReply);
   }
-  m_hasFirmware = m_blockZeroWritten && m_unwrittenBlocks.empty();
+  m_hasFirmware = m_blockZeroWritten && m_unwrittenBlocks.empty() && !m_downloadAbandoned;
   StartReset(m_hasFirmware ? "download closed" : "download closed, image incomplete",
              m_hasFirmware);
 }

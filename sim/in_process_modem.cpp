@@ -32,4 +32,8 @@ void InProcessModem::OnWrite(DeviceLine& line, const BYTE* data, std::size_t len
   }
 }
 
+void InProcessModem::OnClose(platform::test::DeviceLine& /*line*/) {
+  m_modem.LineClosed();
+}
+
 }  // namespace sim

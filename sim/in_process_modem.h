@@ -28,6 +28,8 @@ class InProcessModem : public platform::test::VirtualDevice {
   void PowerCycle(std::uint64_t nowUs);
 
   void OnWrite(platform::test::DeviceLine& line, const BYTE* data, std::size_t length) override;
+  // The loader closed its port: a download under way is cut short.
+  void OnClose(platform::test::DeviceLine& line) override;
 
  private:
   Modem m_modem;

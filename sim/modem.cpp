@@ -256,9 +256,14 @@ bool Modem::VanishesAt(VanishPoint point) const {
          m_blocksAnswered >= f.vanishAfterBlocks;
 }
 
+void Modem::LineClosed() {
+  if (m_state == ModemState::kDownloader && m_flashErased) m_downloadAbandoned = true;
+}
+
 void Modem::ForgetDownload() {
   m_flashErased = false;
   m_blockZeroWritten = false;
+  m_downloadAbandoned = false;
   m_unwrittenBlocks.clear();
   m_blockAttempts.clear();
 }

@@ -10,9 +10,12 @@
 // the closing request of a whole download gives it back. A download is whole when block 0 (the
 // boot code and the version marker) was written and no block write the downloader heard was
 // left unwritten (rejected or unanswered at its last attempt); a write it never heard leaves
-// no trace, as it cannot know the image. So a download cut short (the modem gone, the block
-// writes stopping, the closing request never coming) leaves a modem that restarts into its boot
-// downloader, however often it restarts, until a whole download is closed.
+// no trace, as it cannot know the image. A download whose loader went away (its port closed
+// between two blocks) is not whole either: a closing request that comes later, from another
+// program, restarts the modem into its downloader. So a download cut short (the modem gone,
+// the loader ended, the block writes stopping, the closing request never coming) leaves a
+// modem that restarts into its boot downloader, however often it restarts, until a whole
+// download is closed.
 //
 // The NV items live in a memory of their own: a download, a power cut and a restart into the
 // downloader keep them; they fall back to the factory defaults when newly downloaded firmware
@@ -102,6 +105,8 @@ class Modem {
   // received forgotten, and the modem restarts (also one that had dropped off the line; a
   // --vanish fault strikes once).
   void PowerCycle(std::uint64_t atUs);
+  // The loader closed its end of the line: a download under way is cut short there.
+  void LineClosed();
   // What the modem has sent since the last call, in line order.
   std::vector<Emission> TakeOutput();
   void SetObserver(std::function<void(const Event&)> observer) { m_observer = std::move(observer); }
@@ -187,6 +192,7 @@ class Modem {
   bool m_flashErased = false;  // erased by the first block write since the downloader started
   // The download under way: whether block 0 was written, and the blocks heard but not written.
   bool m_blockZeroWritten = false;
+  bool m_downloadAbandoned = false;  // its loader closed the line before the closing request
   std::set<std::uint32_t> m_unwrittenBlocks;
   std::string m_version;
   NvStore m_nv;

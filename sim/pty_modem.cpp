@@ -152,13 +152,26 @@ void PtyModem::ReadPortNotices() {
   for (;;) {
     const ssize_t n = read(m_notify, buffer, sizeof buffer);
     if (n <= 0) return;
+    // Whether a program opened the port again after the last close read here: the bytes
+    // waiting may then be its own.
+    bool reopened = false;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) reopened = false;
+      if (event->mask & IN_OPEN) reopened = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       const bool inDownloader = m_modem.State() == ModemState::kDownloader;
       if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
         m_portOpens = std::max(0, m_portOpens - 1);
-        ioctl(m_slave, TIOCNXCL);
+        // What the program wrote before it closed the port reached the modem; the replies go
+        // to nobody, and must not wait in the line for the next program to open it.
+        if (m_master >= 0 && !reopened) ReadLine();
+        if (m_slave >= 0) ioctl(m_slave, TIOCNXCL);
         DropOutput();
+        m_modem.LineClosed();
         const char* text =
             inDownloader ? "download cut short, the modem stays in its boot downloader" : "";
         Log(FormatNote(NowUs(), std::string("port closed") + (inDownloader ? ": " : "") + text),

@@ -126,6 +126,26 @@ INSTANTIATE_TEST_SUITE_P(
                     Close(w);
                   },
                   true, true},
+        // A loader killed between two blocks: the closing request of whoever comes next (a
+        // probe) finds half an image, however whole the blocks it heard were.
+        FlashCase{"LoaderGoneMidDownloadThenAnotherCloses", nullptr,
+                  [](Wire& w) {
+                    w.Reach(Start::kDownloader);
+                    Send(w, 0, kBlocks / 2);
+                    w.modem.LineClosed();
+                    Close(w);
+                  },
+                  false, false},
+        // A line closed before the first block (the loader that switched it, or a probe) leaves
+        // nothing cut short: the next loader's whole download counts.
+        FlashCase{"LineClosedBeforeTheFirstBlock", nullptr,
+                  [](Wire& w) {
+                    w.Reach(Start::kDownloader);
+                    w.modem.LineClosed();
+                    Send(w, 0);
+                    Close(w);
+                  },
+                  true, true},
         FlashCase{"SwitchedToTheDownloaderThenPowerCut", nullptr,
                   [](Wire& w) {
                     w.Reach(Start::kDownloader);
