@@ -9,6 +9,7 @@
 #include "platform/framework/qt/qt_backend.h"
 #include "platform/framework/terminal/terminal_backend.h"
 #include "platform/framework/win_app.h"
+#include "platform/framework/window_backend.h"
 #include "platform/linux/linux_backend.h"
 
 namespace {
@@ -55,14 +56,14 @@ int main(int argc, char** argv) {
     return machine->ExitStatus(recovered);
   }
 
+  // Beeps go to the window that shows: the window's beep, the terminal's bell.
+  machine->SetBeepSink(framework::BeepOnWindow);
   if (DisplayAvailable()) {
     framework::qt::QtBackend window(argc, argv);
-    window.RouteBeeps(*machine);
     window.RouteStopSignals(*machine);
     return machine->ExitStatus(framework::Run(window));
   }
   framework::terminal::TerminalBackend terminal;
-  terminal.RouteBeeps(*machine);
   terminal.RouteStopSignals(*machine);
   return machine->ExitStatus(framework::Run(terminal));
 }

@@ -1,11 +1,12 @@
 // The main dialog's shell on the headless window backend: the disclaimer first, the start-up
-// texts, the caption OK button guarded during an update, and the port closed however the
-// dialog ends.
+// texts, the caption OK button guarded during an update, Download pressed while discovery still
+// runs, and the port closed however the dialog ends.
 #include "../support/loader_fixture.h"
 #include "app/warn_dlg.h"
 
 namespace {
 
+using framework::CommandOutcome;
 using framework::test::EventKind;
 using framework::test::UserAction;
 
@@ -90,24 +91,75 @@ TEST_F(LoaderTest, CaptionOkIsIgnoredWhileBusy) {
 }
 
 // While the update runs, OK, Cancel, Escape and the close button do nothing: tried at the
-// first block write, they are refused, and the update runs to its end.
+// first block write, they are refused, and the update runs to its end. Download pressed then
+// waits, and the update's end (the dialog ended) drops it.
 TEST_F(LoaderTest, NothingClosesTheDialogWhileTheUpdateRuns) {
   AttachModem();
-  std::vector<bool> taken;
+  std::vector<CommandOutcome> outcomes;
   model().SetObserver([&](const sim::Event& e) {
-    if (e.kind == sim::Event::Kind::kDlRequest && taken.empty()) {
+    if (e.kind == sim::Event::Kind::kDlRequest && outcomes.empty()) {
       for (const auto& action :
            {UserAction::Press(IDOK), UserAction::Press(IDCANCEL), UserAction::Escape(),
             UserAction::Close(), UserAction::Press(IDC_DOWNLOAD)})
-        taken.push_back(window.Inject(action));
+        outcomes.push_back(window.Inject(action));
     }
   });
   AcceptAndDiscover();
   window.Press(IDC_DOWNLOAD);
   EXPECT_EQ(RunDialog(), IDOK);
-  EXPECT_EQ(taken, std::vector<bool>(5, false));
+  using O = CommandOutcome;
+  EXPECT_EQ(outcomes, (std::vector<O>{O::kBusy, O::kBusy, O::kBusy, O::kBusy, O::kQueued}));
   EXPECT_EQ(window.Text(IDC_STATUS), L"Download OK!!!");
+  EXPECT_EQ(window.EventsOf(EventKind::UpdateStarted).size(), 1u);
 }
+
+// Download pressed as soon as discovery enables it, while discovery still reads the modem's
+// version: the click waits for discovery to return and runs the update. Pressed during a
+// failed update, it is dropped: no second update starts that nobody offered.
+struct EarlyPressCase {
+  const char* name;
+  bool failUpdate;
+  std::wstring status;  // at the end
+  int updates;
+  int result;
+};
+
+void PrintTo(const EarlyPressCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EarlyPressTest : public LoaderTest, public ::testing::WithParamInterface<EarlyPressCase> {};
+
+TEST_P(EarlyPressTest, DownloadPressedWhileAHandlerRunsWaitsForIt) {
+  const EarlyPressCase& c = GetParam();
+  AttachModem();
+  std::vector<CommandOutcome> outcomes;
+  bool enabledAtPress = false;
+  model().SetObserver([&](const sim::Event& e) {
+    // Discovery's version query, or the update's first block write.
+    const bool atVersion = e.kind == sim::Event::Kind::kAtCommand && e.text.rfind("AT+GMR", 0) == 0;
+    const bool atBlock = e.kind == sim::Event::Kind::kDlRequest;
+    if ((atVersion && outcomes.empty()) || (atBlock && outcomes.size() == 1)) {
+      if (outcomes.empty()) enabledAtPress = window.Enabled(IDC_DOWNLOAD);
+      outcomes.push_back(window.Inject(UserAction::Press(IDC_DOWNLOAD)));
+    }
+  });
+  if (c.failUpdate)
+    model().GetFaults().replyFaults = {{0x0A, sim::ReplyFault::kSilent, sim::Faults::kAlways}};
+  AcceptAndDiscover();
+  EXPECT_EQ(RunDialog(), c.result);
+  EXPECT_TRUE(enabledAtPress);
+  using O = CommandOutcome;
+  EXPECT_EQ(outcomes, (std::vector<O>{O::kQueued, O::kQueued}));
+  EXPECT_EQ(window.Text(IDC_STATUS), c.status);
+  EXPECT_EQ(window.EventsOf(EventKind::UpdateStarted).size(), static_cast<std::size_t>(c.updates));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, EarlyPressTest,
+    ::testing::Values(EarlyPressCase{"Updated", false, L"Download OK!!!", 1, IDOK},
+                      EarlyPressCase{"FailedUpdate", true, L"Error! Download", 1, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct EndingCase {
   const char* name;

@@ -1,6 +1,7 @@
 // The loader in the real Qt window on the offscreen platform, with its handlers on the handler
 // thread: the disclaimer accepted by a click, discovery against the in-process virtual modem,
-// Download clicked, and the update run to its end while the window keeps taking events.
+// Download clicked the moment discovery enables it (while it still reads the modem's version),
+// and the update run to its end while the window keeps taking events.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -45,11 +47,28 @@ TEST(LoaderWindow, AcceptDiscoverAndUpdateByClicks) {
   app::RegisterResources();
   g_bBusy = false;
 
+  // The user clicks Download as soon as it lights up: when the modem is asked for its version,
+  // discovery has enabled it and still runs.
+  std::atomic<bool> downloadClicked{false};
+  bool enabledAtClick = false;
+  bool discoveryRanAtClick = false;
+  modem->Model().SetObserver([&](const sim::Event& e) {
+    if (e.kind != sim::Event::Kind::kAtCommand || e.text.rfind("AT+GMR", 0) != 0 || downloadClicked)
+      return;
+    downloadClicked = true;
+    framework::CallOnUiThread([&] {
+      discoveryRanAtClick = framework::HandlerRunning();
+      auto* download =
+          window.ActiveDialog()->findChild<QPushButton*>(QString::number(IDC_DOWNLOAD));
+      enabledAtClick = download->isEnabled();
+      download->click();
+    });
+  });
+
   // The user, looking at the screen every 20 ms.
   bool accepted = false;
-  bool downloadClicked = false;
   bool watching = false;
-  QString readyFrom;
+  QString finalFrom;
   QString finalStatus;
   QString marks;
   int looksWhileUpdating = 0;
@@ -67,24 +86,13 @@ TEST(LoaderWindow, AcceptDiscoverAndUpdateByClicks) {
       watching = true;
       // What the panel reads as the dialog ends.
       QObject::connect(shown, &QDialog::finished, [&, shown] {
+        finalFrom = TextOf(*shown, IDC_FROM);
         finalStatus = TextOf(*shown, IDC_STATUS);
         for (int id : {IDC_STEP1, IDC_STEP2, IDC_STEP3, IDC_STEP4, IDC_STEP5, IDC_STEP6, IDC_STEP7})
           marks += TextOf(*shown, id);
       });
     }
-    if (downloadClicked) {
-      ++looksWhileUpdating;  // the user-interface thread runs on while the handler works
-      return;
-    }
-    auto* download = shown->findChild<QPushButton*>(QString::number(IDC_DOWNLOAD));
-    // The discovery shows its result before its handler has returned, and a click while a
-    // handler runs is refused: the user clicks once it has.
-    if (TextOf(*shown, IDC_STATUS) == "Ready to DOWNLOAD ..." && download->isEnabled() &&
-        !framework::HandlerRunning()) {
-      readyFrom = TextOf(*shown, IDC_FROM);
-      downloadClicked = true;
-      download->click();
-    }
+    if (downloadClicked) ++looksWhileUpdating;  // the window runs on while the handlers work
   });
   user.start(20);
   // However it goes, the test ends: after a minute the dialog is closed.
@@ -102,7 +110,9 @@ TEST(LoaderWindow, AcceptDiscoverAndUpdateByClicks) {
   framework::ClearResources();
 
   EXPECT_TRUE(accepted);
-  EXPECT_EQ(readyFrom, "From: TQZ0.2.9");
+  EXPECT_TRUE(enabledAtClick);
+  EXPECT_TRUE(discoveryRanAtClick);
+  EXPECT_EQ(finalFrom, "From: TQZ0.2.9");
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(modem->Model().FirmwareVersion(), kFirmwareVersion);
   EXPECT_EQ(modem->Model().Nv(), modem->Model().OriginalNv());

@@ -13,7 +13,6 @@
 // table in docs/reliability.md.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -315,8 +314,10 @@ void OtherModemsBackupAtDownload(FaultMatrixTest& t) {
   });
 }
 
-// The state folder cannot take a new file: read-only for the loader (whose file-system user is
-// made someone else's when the tests run as root, who could write anyway).
+// The state folder cannot take a new file: read-only for the loader (whose effective user is
+// made someone else's when the tests run as root, who could write anyway; the effective user,
+// not the file-system user, as that would change for the calling thread alone and the loader
+// writes on its handler thread).
 void ReadOnlyStateFolder(FaultMatrixTest& t) {
   const fs::path folder = t.state.Folder();
   const fs::path root = folder.parent_path();
@@ -325,13 +326,16 @@ void ReadOnlyStateFolder(FaultMatrixTest& t) {
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read |
                               fs::perms::others_exec);
-  if (geteuid() == 0) {
-    setfsuid(65534);
-    setfsgid(65534);
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(setresgid(-1, 65534, -1), 0);
+    ASSERT_EQ(setresuid(-1, 65534, -1), 0);
   }
-  t.OnEnd([folder] {
-    setfsuid(geteuid());
-    setfsgid(getegid());
+  t.OnEnd([folder, asRoot] {
+    if (asRoot) {
+      EXPECT_EQ(setresuid(-1, 0, -1), 0);
+      EXPECT_EQ(setresgid(-1, 0, -1), 0);
+    }
     fs::permissions(folder, fs::perms::owner_all);
   });
 }

@@ -1,6 +1,7 @@
 // The Qt window on the offscreen platform: the dialog built from its template, the close
 // button and Escape, and a handler on the handler thread whose window operations are done on
-// the user-interface thread, in order, while the window stays alive and refuses to close.
+// the user-interface thread, in order, while the window stays alive, refuses to close and keeps
+// a click for when the handler has returned.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -58,8 +59,8 @@ class QtWindowTest : public ::testing::Test {
     static char* argv[] = {name, nullptr};
     s_machine = new platform::linux_backend::LinuxBackend();
     platform::Install(s_machine);
+    s_machine->SetBeepSink(framework::BeepOnWindow);
     s_window = new framework::qt::QtBackend(argc, argv);
-    ASSERT_TRUE(s_window->RouteBeeps(*s_machine));
   }
   static void TearDownTestSuite() {
     delete s_window;
@@ -269,7 +270,10 @@ class WorkDlg : public CDialog {
   }
 
   void OnWork() {
-    ++works;
+    if (++works > 1) {
+      m_log.Add("handler again");  // the click given while the first run ran
+      return;
+    }
     m_log.Add("handler");
     if (endFirst) {
       EndDialog(IDOK);
@@ -347,7 +351,8 @@ TEST_F(QtWindowTest, HandlerRunsOnTheHandlerThreadItsWindowOperationsOnTheUiThre
   WorkDlg* running = nullptr;
 
   // Once the handler has set its first position and waits: the window must still handle
-  // events, refuse Escape, close and clicks, and move; then the handler is let go.
+  // events, refuse Escape and close, keep a click for later, and move; then the handler is let
+  // go.
   const auto duringHandler = [&] {
     QDialog& shown = Showing();
     log.Add(std::string("during handler, running ") + (framework::HandlerRunning() ? "yes" : "no"));
@@ -363,7 +368,7 @@ TEST_F(QtWindowTest, HandlerRunsOnTheHandlerThreadItsWindowOperationsOnTheUiThre
     EXPECT_EQ(running->works, 1);
     running->gate.Open();
   };
-  // Once the handler has returned: the last texts, and Escape is taken again.
+  // Once the handler and the click it kept have run: the last texts, and Escape is taken again.
   const auto afterHandler = [&] {
     auto* poll = new QTimer(&Showing());
     auto tries = std::make_shared<int>(0);
@@ -388,7 +393,7 @@ TEST_F(QtWindowTest, HandlerRunsOnTheHandlerThreadItsWindowOperationsOnTheUiThre
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 
   EXPECT_TRUE(dialog.gateOpened);
-  EXPECT_EQ(dialog.works, 1);
+  EXPECT_EQ(dialog.works, 2);
   EXPECT_EQ(dialog.cancels, 1);
   // Each refresh and position is done on the user-interface thread between the handler's step
   // that asks for it and the handler's next step.
@@ -412,6 +417,7 @@ TEST_F(QtWindowTest, HandlerRunsOnTheHandlerThreadItsWindowOperationsOnTheUiThre
       "ui pos 90 shows step 3",
       "worker after 90",
       "worker done",
+      "worker handler again",
       "ui final step 3 90"};
   EXPECT_EQ(log.Entries(), expected);
   EXPECT_EQ(g_ctlProgress.m_hWnd, nullptr);

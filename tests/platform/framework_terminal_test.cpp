@@ -1,6 +1,7 @@
 // The terminal front-end: dialogs drawn as text from their templates, the keys that press their
-// buttons, what a log and a terminal receive while a handler runs on the handler thread, and
-// Ctrl-C, the end of the input and a lost terminal around a running handler.
+// buttons, what a log and a terminal receive while a handler runs on the handler thread (and
+// in what order), keys that wait for a running handler, and Ctrl-C, the end of the input and a
+// lost terminal around one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -208,6 +209,7 @@ class TerminalTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_machine = new platform::linux_backend::LinuxBackend();
+    s_machine->SetBeepSink(framework::BeepOnWindow);
     platform::Install(s_machine);
   }
   static void TearDownTestSuite() {
@@ -230,13 +232,13 @@ class TerminalTest : public ::testing::Test {
     return peer;
   }
 
-  // Runs `dialog` on the terminal backend over `peer` (its beeps routed there too) and returns
-  // what DoModal returns. A dialog that has not ended after 30 s fails the test and is ended.
+  // Runs `dialog` on the terminal backend over `peer` (the machine's beeps go there too) and
+  // returns what DoModal returns. A dialog that has not ended after 30 s fails the test and is
+  // ended.
   int Run(CDialog& dialog, TerminalPeer& peer, bool workEnabled = true) {
     framework::RegisterDialogTemplate(PanelTemplate(workEnabled));
     framework::terminal::TerminalBackend terminal(
         peer.Input(), peer.Output(), [this](const std::string& text) { lostLog.push_back(text); });
-    EXPECT_TRUE(terminal.RouteBeeps(*s_machine));
     framework::ScopedWindowBackend installed(terminal);
 
     std::mutex mutex;
@@ -295,22 +297,21 @@ TEST_F(TerminalTest, DrawsThePanelDialogWithLabelsMarksInARowAndTheButtonsState)
   EXPECT_EQ(Run(dialog, *peer, /*workEnabled=*/false), IDOK);
 
   const std::string footer = "footer, right";
-  EXPECT_EQ(Lines(peer->Finish()),
-            (std::vector<std::string>{
-                "Ready  [ABCDEF.]",  // the first refresh, before the dialog shows
-                "== Panel ==  [o] OK",
-                "-- Versions --",
-                "  From: 1.0",
-                "  To: 2.0",
-                "(d) Download disabled",
-                "Status: Ready",
-                "Progress: [....................]   0%",
-                "-- Step --",
-                "  [A] [B] [C] [D] [E] [F] [ ]",
-                std::string(40 - footer.size(), ' ') + footer,
-                "(a key's letter and Enter; Esc: Cancel)",
-                "> OK",
-            }));
+  EXPECT_EQ(Lines(peer->Finish()), (std::vector<std::string>{
+                                       "Ready  [ABCDEF.]",  // the first refresh, before it shows
+                                       "== Panel ==  [o] OK",
+                                       "-- Versions --",
+                                       "  From: 1.0",
+                                       "  To: 2.0",
+                                       "(d) Download disabled",
+                                       "Status: Ready",
+                                       "Progress: [....................]   0%",
+                                       "-- Step --",
+                                       "  [A] [B] [C] [D] [E] [F] [ ]",
+                                       std::string(40 - footer.size(), ' ') + footer,
+                                       "(a key's letter and Enter; Esc: Cancel)",
+                                       "> OK",
+                                   }));
 }
 
 // A refresh prints the status line as it is (its control characters made harmless), on a line
@@ -410,26 +411,70 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"TypedAhead", kPanelDialog, true, "d\nd\n", IDCANCEL, 2, "> Download"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TerminalTest, KeysTypedWhileAHandlerRunsAreNotedAndNotTaken) {
+// On a terminal a key is taken as it is typed: while a handler runs, Escape is refused and a
+// button's key waits for the handler, to be taken once it has returned if the button is enabled
+// then. A disabled button never runs, also when its key arrives just as the handler returns.
+struct WaitingKeyCase {
+  const char* name;
+  bool disable;         // the handler disables its button before it returns
+  bool waitForTheNote;  // the handler returns once the key was seen, or at once
+  int works;
+  std::vector<std::string> oneOf;  // the terminal says one of these
+};
+
+void PrintTo(const WaitingKeyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalWaitingKeyTest : public TerminalTest,
+                               public ::testing::WithParamInterface<WaitingKeyCase> {};
+
+TEST_P(TerminalWaitingKeyTest, KeyTypedWhileAHandlerRunsWaitsForIt) {
+  const WaitingKeyCase& c = GetParam();
   auto peer = Peer(PeerKind::Terminal);
   ASSERT_NE(peer, nullptr);
   peer->Type("d\n");
   ScriptDlg dialog(kPanelDialog);
-  bool downloadNoted = false;
   bool escapeNoted = false;
+  bool downloadNoted = true;
   dialog.work = [&](ScriptDlg& d) {
-    peer->Type("d\n");
-    downloadNoted = peer->WaitFor("Busy: the running operation must finish first; Download");
+    if (d.works > 1) return;
     peer->Type("\x1b\n");
     escapeNoted = peer->WaitFor("Busy: the running operation must finish first; Cancel (Esc)");
-    d.EndDialog(kWorkDone);
+    if (c.disable) d.GetDlgItem(kWork)->EnableWindow(FALSE);
+    peer->Type("d\n");
+    if (c.waitForTheNote) downloadNoted = peer->WaitFor("Download waits for the running operation");
+    peer->EndInput();
   };
-  EXPECT_EQ(Run(dialog, *peer), kWorkDone);
-  EXPECT_TRUE(downloadNoted);
+  EXPECT_EQ(Run(dialog, *peer), IDCANCEL);
   EXPECT_TRUE(escapeNoted);
-  EXPECT_EQ(dialog.works, 1);
-  EXPECT_EQ(dialog.cancels, 0);
+  EXPECT_TRUE(downloadNoted);
+  EXPECT_EQ(dialog.works, c.works);
+  EXPECT_EQ(dialog.cancels, 1);  // the end of the input, once no handler ran
+  const std::vector<std::string> lines = Lines(peer->Finish());
+  bool said = false;
+  for (const std::string& line : c.oneOf) said = said || HasLine(lines, line);
+  EXPECT_TRUE(said) << ::testing::PrintToString(lines);
 }
+
+const char* const kQueuedNote =
+    "Download waits for the running operation: taken once it has finished, if Download is "
+    "enabled then.";
+const char* const kDroppedNote =
+    "Download not taken: it was disabled when the running operation had finished.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TerminalWaitingKeyTest,
+    ::testing::Values(
+        WaitingKeyCase{"EnabledWhenItReturns", false, true, 2, {kQueuedNote}},
+        WaitingKeyCase{"DisabledWhenItReturns", true, true, 1, {kDroppedNote}},
+        // The key and the handler's end race: either way the disabled button does not run.
+        WaitingKeyCase{"DisabledKeyTypedJustAsItReturns",
+                       true,
+                       false,
+                       1,
+                       {kDroppedNote, "Download is disabled now."}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // While the backend lives, the terminal does not echo (the panel is redrawn where the echo
 // would go) and a write to a closed pipe fails instead of ending the program; afterwards both

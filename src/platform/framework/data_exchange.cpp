@@ -22,10 +22,9 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
   ControlRecord* control = ExchangedControl(pDX, nIDC);
   if (control == nullptr) return;
   if (pDX->m_bSaveAndValidate) {
-    value = control->text;
+    value = control->State().text;
   } else {
-    control->text = value.Str();
-    control->dialog->view->SetText(control->id, control->text);
+    control->SetText(value.Str());
   }
 }
 

@@ -34,8 +34,8 @@ const framework::MessageMap* CDialog::GetMessageMap() const {
   return GetThisMessageMap();
 }
 
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
+// The dialogs here are modal and owned by nothing: the parent is not kept.
+CDialog::CDialog(UINT nIDTemplate, CWnd* /*pParentWnd*/) : m_nIDTemplate(nIDTemplate) {}
 
 CDialog::~CDialog() = default;
 
@@ -47,7 +47,7 @@ int CDialog::DoModal() {
   if (backend == nullptr || dialogTemplate == nullptr) return -1;
 
   auto record = std::make_unique<DialogRecord>(*dialogTemplate, *this, *backend);
-  record->view = backend->CreateView(record->dialogTemplate, *record);
+  record->view = backend->CreateView(*record);
   if (!record->view) return -1;
   m_hWnd = record->Hwnd();
 

@@ -1,11 +1,11 @@
 // CDialog: a modal dialog built from a registered template (resources.h).
 //
 // DoModal shows it and runs its modal loop on the calling (user-interface) thread; a handler on
-// the handler thread cannot run one (DoModal returns -1 there). The
-// application's command and timer handlers (message map) run one at a time on the handler
-// thread when the window backend asks for it (the window), inline otherwise (the headless
-// backend). While one runs, OK, Cancel, Escape, the close button, further clicks and timer ticks
-// are not taken. DoModal returns only once no handler of the dialog runs any more.
+// the handler thread cannot run one (DoModal returns -1 there). The application's command and
+// timer handlers (message map) run one at a time on the handler thread. While one runs, OK,
+// Cancel, Escape, the close button and timer ticks are not taken, and other clicks wait for it
+// to return (window_record.h). DoModal returns only once no handler of the dialog runs any
+// more.
 #pragma once
 
 #include "platform/framework/wnd.h"
@@ -29,12 +29,8 @@ class CDialog : public CWnd {
   // Base: EndDialog(IDCANCEL).
   virtual void OnCancel();
 
-  UINT GetTemplateId() const { return m_nIDTemplate; }
-  CWnd* GetParent() const { return m_pParentWnd; }
-
   DECLARE_MESSAGE_MAP()
 
  private:
   UINT m_nIDTemplate;
-  CWnd* m_pParentWnd;
 };

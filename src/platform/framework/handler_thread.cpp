@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -30,17 +31,23 @@ class HandlerThread {
     return *instance;
   }
 
-  void Start(WindowBackend& backend, HandlerOwner owner, std::function<void()> handler) {
-    std::unique_lock<std::mutex> lock(m_mutex);
+  // UI thread.
+  void Start(WindowBackend& backend, HandlerOwner owner, std::function<void()> handler,
+             std::function<void()> ended) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_thread.joinable()) m_thread = std::thread([this] { Loop(); });
     m_backend = &backend;
     m_owner = owner;
     m_job = std::move(handler);
     m_running = true;
+    ++m_generation;
+    m_busy = true;
+    m_busyOwner = owner;
+    m_ended = std::move(ended);
     m_changed.notify_all();
   }
 
-  bool Running() const { return m_running; }
+  bool Busy() const { return m_busy; }
 
   // Handler thread.
   void Carry(const std::function<void()>& operation) {
@@ -74,6 +81,25 @@ class HandlerThread {
       }
     }
     while (!m_carried.empty()) DoOne(lock);
+    const bool ownEndWaits = m_busy && m_busyOwner == owner && !m_running;
+    const std::uint64_t generation = m_generation;
+    lock.unlock();
+    if (ownEndWaits) TakeEnd(generation);
+  }
+
+  // UI thread: the end of handler `generation`, posted by the handler thread once it returned
+  // (or taken by WaitFor before the post arrives; the later one finds nothing to do).
+  void TakeEnd(std::uint64_t generation) {
+    std::function<void()> ended;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_busy || generation != m_generation) return;
+      m_busy = false;
+      m_busyOwner = nullptr;
+      ended = std::move(m_ended);
+      m_ended = nullptr;
+    }
+    if (ended) ended();
   }
 
  private:
@@ -96,9 +122,13 @@ class HandlerThread {
       m_changed.wait(lock, [&] { return static_cast<bool>(m_job); });
       std::function<void()> job = std::move(m_job);
       m_job = nullptr;
+      const std::uint64_t generation = m_generation;
       lock.unlock();
       job();
       lock.lock();
+      // Posted before the handler counts as returned, so that the backend (which outlives
+      // every dialog's modal loop, and so this handler) is still there.
+      m_backend->PostToUiThread([generation] { HandlerThread::Instance().TakeEnd(generation); });
       m_running = false;
       m_owner = nullptr;
       m_changed.notify_all();
@@ -110,25 +140,26 @@ class HandlerThread {
   std::thread m_thread;
   WindowBackend* m_backend = nullptr;
   std::function<void()> m_job;
-  std::atomic<bool> m_running{false};
+  // The handler thread's side: it runs a handler (of m_owner).
+  bool m_running = false;
   HandlerOwner m_owner = nullptr;
   std::deque<Carried*> m_carried;
+  // The user-interface thread's side: a handler started and its end not yet taken.
+  std::uint64_t m_generation = 0;
+  std::atomic<bool> m_busy{false};
+  HandlerOwner m_busyOwner = nullptr;
+  std::function<void()> m_ended;
 };
-
-// Handlers running inline (headless backend), counted on the user-interface thread.
-std::atomic<int> g_inlineHandlers{0};
 
 }  // namespace
 
-void StartHandler(WindowBackend& backend, HandlerOwner owner,
-                  const std::function<void()>& handler) {
-  if (backend.HandlersOnWorker()) {
-    HandlerThread::Instance().Start(backend, owner, handler);
-    return;
-  }
-  ++g_inlineHandlers;
-  handler();
-  --g_inlineHandlers;
+bool HandlerBusy() {
+  return HandlerThread::Instance().Busy();
+}
+
+void StartHandler(WindowBackend& backend, HandlerOwner owner, std::function<void()> handler,
+                  std::function<void()> ended) {
+  HandlerThread::Instance().Start(backend, owner, std::move(handler), std::move(ended));
 }
 
 void WaitForHandlersOf(HandlerOwner owner) {
@@ -150,7 +181,7 @@ bool OnHandlerThread() {
 }
 
 bool HandlerRunning() {
-  return detail::g_inlineHandlers > 0 || detail::HandlerThread::Instance().Running();
+  return detail::HandlerThread::Instance().Busy();
 }
 
 }  // namespace framework

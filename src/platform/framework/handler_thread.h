@@ -1,5 +1,6 @@
-// Inside the framework: the one handler thread, and the hand-over of window operations from it
-// to the user-interface thread (ui_thread.h says what the rest of the program sees).
+// Inside the framework: the one handler thread, the hand-over of window operations from it to
+// the user-interface thread, and the handler's end as an event on the user-interface thread
+// (ui_thread.h says what the rest of the program sees).
 #pragma once
 
 #include <functional>
@@ -11,12 +12,19 @@ namespace framework::detail {
 // The dialog a running handler belongs to (any stable address).
 using HandlerOwner = const void*;
 
-// UI thread: runs `handler` for `owner`. On the handler thread when `backend` asks for it (the
-// call returns at once), otherwise inline (the call returns when the handler has).
-void StartHandler(WindowBackend& backend, HandlerOwner owner, const std::function<void()>& handler);
+// UI thread: a handler runs, as this thread sees it: from StartHandler until its end has been
+// taken here.
+bool HandlerBusy();
+
+// UI thread, no handler busy: runs `handler` for `owner` on the handler thread and returns at
+// once. Its window operations are carried here through `backend`. Once it has returned, its
+// end is posted here through `backend`; taking it clears the busy state and runs `ended`.
+void StartHandler(WindowBackend& backend, HandlerOwner owner, std::function<void()> handler,
+                  std::function<void()> ended);
 
 // UI thread: returns once no handler of `owner` runs, doing the operations carried over
-// meanwhile. The only place where the user-interface thread waits for the handler thread.
+// meanwhile, and takes that handler's end. The only place where the user-interface thread
+// waits for the handler thread.
 void WaitForHandlersOf(HandlerOwner owner);
 
 }  // namespace framework::detail

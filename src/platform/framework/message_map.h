@@ -83,8 +83,6 @@ MessageMapEntry DestroyEntry(void (Owner::*handler)()) {
     static const ::framework::MessageMapEntry kEntries[] = {
 #define ON_BN_CLICKED(id, memberFxn) \
   ::framework::CommandEntry<ThisClass>((id), BN_CLICKED, (memberFxn)),
-#define ON_COMMAND(id, memberFxn) \
-  ::framework::CommandEntry<ThisClass>((id), BN_CLICKED, (memberFxn)),
 #define ON_WM_TIMER() ::framework::TimerEntry<ThisClass>(&ThisClass::OnTimer),
 #define ON_WM_DESTROY() ::framework::DestroyEntry<ThisClass>(&ThisClass::OnDestroy),
 

@@ -23,7 +23,6 @@ class CProgressCtrl : public CWnd {
 
   // Attaches the view that observes the bar (null detaches it).
   void AttachView(ProgressView* view) { m_pView = view; }
-  ProgressView* View() const { return m_pView; }
 
   void OnAttachedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 

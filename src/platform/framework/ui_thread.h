@@ -1,11 +1,12 @@
 // The user-interface thread and the handler thread.
 //
-// The thread that runs the modal loops is the user-interface thread. When the window backend
-// asks for it, the application's command and timer handlers run on one handler thread; every
-// window operation they make is carried to the user-interface thread and completed there before
-// the handler goes on, in the order made. The user-interface thread never waits for the handler
-// thread, except at the end of a modal loop, where it goes on doing the carried operations until
-// the running handler has returned.
+// The thread that runs the modal loops is the user-interface thread. The application's command
+// and timer handlers run on one handler thread, one at a time; every window operation they make
+// is carried to the user-interface thread and completed there before the handler goes on, in
+// the order made. Once a handler has returned, its end is handed to the user-interface thread
+// as an event of its own (the commands queued meanwhile are delivered then). The user-interface
+// thread never waits for the handler thread, except at the end of a modal loop, where it goes
+// on doing the carried operations until the running handler has returned.
 #pragma once
 
 #include <functional>
@@ -13,13 +14,15 @@
 namespace framework {
 
 // Runs `operation` on the user-interface thread and returns when it is done: carried there from
-// the handler thread, run at once when called from any other thread.
+// the handler thread, run at once when called from any other thread (a test that calls a
+// handler directly on its own thread is that handler's user-interface thread).
 void CallOnUiThread(const std::function<void()>& operation);
 
 // True on the handler thread while it runs a handler.
 bool OnHandlerThread();
 
-// True while an application handler runs (on the handler thread or inline).
+// True from the moment a handler is started until the user-interface thread has taken its end;
+// may be read on any thread.
 bool HandlerRunning();
 
 }  // namespace framework

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/framework/ui_thread.h"
+
 namespace framework {
 
 namespace {
@@ -23,6 +25,12 @@ ScopedWindowBackend::ScopedWindowBackend(WindowBackend& backend)
 
 ScopedWindowBackend::~ScopedWindowBackend() {
   InstallWindowBackend(m_previous);
+}
+
+void BeepOnWindow(UINT type) {
+  CallOnUiThread([type] {
+    if (WindowBackend* backend = CurrentWindowBackend()) backend->Beep(type);
+  });
 }
 
 }  // namespace framework

@@ -1,12 +1,13 @@
 #include "platform/framework/window_record.h"
 
+#include <algorithm>
+#include <deque>
 #include <mutex>
 #include <set>
 
 #include "platform/framework/dialog.h"
 #include "platform/framework/handler_thread.h"
 #include "platform/framework/message_map.h"
-#include "platform/framework/ui_thread.h"
 
 namespace framework::detail {
 
@@ -21,6 +22,45 @@ struct Registry {
 Registry& Records() {
   static Registry* registry = new Registry;
   return *registry;
+}
+
+// No timer fires more often, as on the handheld (a period of 0 would keep a loop from sleeping).
+constexpr UINT kShortestPeriodMs = 10;
+
+// The clicks given while a handler runs, in order, with the dialog each was given to. Only the
+// user-interface thread touches it.
+struct QueuedCommand {
+  HWND dialog;
+  int id;
+};
+std::deque<QueuedCommand> g_queued;
+
+// The end of a handler, on the user-interface thread: the queued clicks are delivered in order
+// until one of them starts a handler again; once none runs, the backend hears of it.
+void HandlerEnded(WindowBackend& backend) {
+  while (!HandlerBusy() && !g_queued.empty()) {
+    const QueuedCommand queued = g_queued.front();
+    g_queued.pop_front();
+    DialogRecord* dialog = LookupDialog(queued.dialog);
+    if (dialog == nullptr) continue;
+    const CommandOutcome outcome = dialog->ended ? CommandOutcome::kEnded : dialog->Run(queued.id);
+    if (dialog->view) dialog->view->QueuedCommandDone(queued.id, outcome);
+  }
+  if (!HandlerBusy()) backend.HandlerFinished();
+}
+
+// Runs a message-map entry: the framework's own (OK, Cancel) on this thread, the application's
+// as a handler.
+void Dispatch(DialogRecord& record, const MessageMapEntry& entry, UINT_PTR argument) {
+  CDialog& owner = record.owner;
+  if (entry.onUiThread) {
+    entry.call(owner, argument);
+    return;
+  }
+  WindowBackend& backend = record.backend;
+  StartHandler(
+      backend, &record, [&owner, &entry, argument] { entry.call(owner, argument); },
+      [&backend] { HandlerEnded(backend); });
 }
 
 }  // namespace
@@ -55,11 +95,10 @@ ControlRecord* LookupControl(HWND handle) {
 
 // --- Controls ------------------------------------------------------------------------------
 
-ControlRecord::ControlRecord(DialogRecord& owner, const ControlTemplate& control)
-    : id(control.id),
-      kind(control.kind),
-      text(control.text),
-      enabled((control.style & WS_DISABLED) == 0) {
+ControlRecord::ControlRecord(DialogRecord& owner, std::size_t index)
+    : index(index),
+      id(owner.dialogTemplate.controls[index].id),
+      kind(owner.dialogTemplate.controls[index].kind) {
   dialog = &owner;
   wrapper.m_hWnd = Hwnd();
 }
@@ -73,29 +112,50 @@ CWnd* ControlRecord::Object() {
   return attached != nullptr ? attached : &wrapper;
 }
 
+const ControlState& ControlRecord::State() const {
+  return dialog->StateOf(*this);
+}
+
+bool ControlRecord::IsButton() const {
+  return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton;
+}
+
+void ControlRecord::SetText(const std::wstring& text) {
+  dialog->StateOf(*this).text = text;
+  if (id != IDC_STATIC) dialog->view->SetText(id, text);
+}
+
+bool ControlRecord::Enable(bool enabled) {
+  ControlState& state = dialog->StateOf(*this);
+  const bool before = state.enabled;
+  state.enabled = enabled;
+  if (id != IDC_STATIC) dialog->view->Enable(id, enabled);
+  return before;
+}
+
 LRESULT ControlRecord::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  ControlState& state = dialog->StateOf(*this);
   LRESULT result = 0;
   switch (message) {
     case WM_SETTEXT:
-      text = lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : L"";
-      if (id != IDC_STATIC) dialog->view->SetText(id, text);
+      SetText(lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : L"");
       result = TRUE;
       break;
     case PBM_SETPOS:
       if (kind != ControlKind::ProgressBar) return 0;
-      result = position;
-      position = static_cast<int>(static_cast<LPARAM>(wParam));
-      dialog->view->SetProgressPos(id, position);
+      result = state.position;
+      state.position = static_cast<int>(static_cast<LPARAM>(wParam));
+      dialog->view->SetProgressPos(id, state.position);
       break;
     case PBM_SETRANGE:
       if (kind != ControlKind::ProgressBar) return 0;
-      result = MAKELPARAM(static_cast<WORD>(lower), static_cast<WORD>(upper));
-      lower = LOWORD(static_cast<std::uintptr_t>(lParam));
-      upper = HIWORD(static_cast<std::uintptr_t>(lParam));
-      dialog->view->SetProgressRange(id, lower, upper);
+      result = MAKELPARAM(static_cast<WORD>(state.lower), static_cast<WORD>(state.upper));
+      state.lower = LOWORD(static_cast<std::uintptr_t>(lParam));
+      state.upper = HIWORD(static_cast<std::uintptr_t>(lParam));
+      dialog->view->SetProgressRange(id, state.lower, state.upper);
       break;
     case PBM_GETPOS:
-      return kind == ControlKind::ProgressBar ? position : 0;
+      return kind == ControlKind::ProgressBar ? state.position : 0;
     default:
       return 0;
   }
@@ -109,15 +169,21 @@ DialogRecord::DialogRecord(const DialogTemplate& dialogTemplate, CDialog& owner,
                            WindowBackend& backend)
     : dialogTemplate(dialogTemplate), owner(owner), backend(backend) {
   dialog = this;
-  for (const ControlTemplate& control : this->dialogTemplate.controls) {
-    controls.push_back(std::make_unique<ControlRecord>(*this, control));
+  for (std::size_t i = 0; i < this->dialogTemplate.controls.size(); ++i) {
+    const ControlTemplate& control = this->dialogTemplate.controls[i];
+    ControlState state;
+    state.text = control.text;
+    state.enabled = (control.style & WS_DISABLED) == 0;
+    states.push_back(std::move(state));
+    controls.push_back(std::make_unique<ControlRecord>(*this, i));
   }
 }
 
 DialogRecord::~DialogRecord() {
-  // The controls go before the view they were shown in.
-  controls.clear();
+  // The view goes first: it may still read what the dialog showed last.
   view.reset();
+  controls.clear();
+  std::erase_if(g_queued, [this](const QueuedCommand& queued) { return queued.dialog == this; });
 }
 
 ControlRecord* DialogRecord::Control(int controlId) {
@@ -145,39 +211,81 @@ void DialogRecord::End(int endResult) {
   view->End(endResult);
 }
 
-namespace {
-
-// Runs a message-map entry: the framework's own (OK, Cancel) on this thread, the application's
-// as a handler.
-void Dispatch(DialogRecord& record, const MessageMapEntry& entry, UINT_PTR argument) {
-  CDialog& owner = record.owner;
-  if (entry.onUiThread) {
-    entry.call(owner, argument);
-    return;
-  }
-  StartHandler(record.backend, &record,
-               [&owner, &entry, argument] { entry.call(owner, argument); });
+void DialogRecord::Refreshed() {
+  view->Refreshed();
 }
 
-}  // namespace
+void DialogRecord::StartTimer(UINT_PTR timerId, UINT periodMs) {
+  timerPeriods[timerId] = periodMs;
+  timerDue[timerId] =
+      TimerClock::now() + std::chrono::milliseconds(std::max(periodMs, kShortestPeriodMs));
+  view->TimerStarted(timerId, periodMs);
+}
 
-bool DialogRecord::Command(int commandId) {
-  if (ended || HandlerRunning()) return false;
-  const MessageMapEntry* entry =
-      FindMessageEntry(owner.GetMessageMap(), WM_COMMAND, BN_CLICKED, commandId);
-  if (entry != nullptr) Dispatch(*this, *entry, 0);
+bool DialogRecord::KillTimer(UINT_PTR timerId) {
+  if (timerPeriods.erase(timerId) == 0) return false;
+  timerDue.erase(timerId);
+  view->TimerKilled(timerId);
   return true;
 }
 
-bool DialogRecord::Tick(UINT_PTR timerId) {
-  if (ended || HandlerRunning() || timers.count(timerId) == 0) return false;
+std::optional<TimerClock::time_point> DialogRecord::NextTimer() const {
+  std::optional<TimerClock::time_point> next;
+  if (ended) return next;
+  for (const auto& [id, due] : timerDue) {
+    if (!next || due < *next) next = due;
+  }
+  return next;
+}
+
+bool DialogRecord::Busy() const {
+  return HandlerBusy();
+}
+
+CommandOutcome DialogRecord::Command(int commandId) {
+  if (ended) return CommandOutcome::kEnded;
+  if (!HandlerBusy()) return Run(commandId);
+  // The close guard: nothing ends the dialog while a handler runs.
+  if (commandId == IDOK || commandId == IDCANCEL) return CommandOutcome::kBusy;
+  g_queued.push_back({Hwnd(), commandId});
+  return CommandOutcome::kQueued;
+}
+
+CommandOutcome DialogRecord::Run(int commandId) {
+  const ControlRecord* control = Control(commandId);
+  if (control != nullptr && control->IsButton() && !control->State().enabled)
+    return CommandOutcome::kDisabled;
+  const MessageMapEntry* entry =
+      FindMessageEntry(owner.GetMessageMap(), WM_COMMAND, BN_CLICKED, commandId);
+  if (entry != nullptr) Dispatch(*this, *entry, 0);
+  return CommandOutcome::kTaken;
+}
+
+CommandOutcome DialogRecord::Tick(UINT_PTR timerId) {
+  if (ended) return CommandOutcome::kEnded;
+  if (timerPeriods.count(timerId) == 0) return CommandOutcome::kNoTimer;
+  if (HandlerBusy()) return CommandOutcome::kBusy;
   const MessageMapEntry* entry = FindMessageEntry(owner.GetMessageMap(), WM_TIMER, 0, 0);
   if (entry != nullptr) {
     Dispatch(*this, *entry, timerId);
   } else {
     owner.OnTimer(timerId);
   }
-  return true;
+  return CommandOutcome::kTaken;
+}
+
+void DialogRecord::FireTimers(TimerClock::time_point now) {
+  std::vector<UINT_PTR> due;
+  for (const auto& [id, when] : timerDue) {
+    if (when <= now) due.push_back(id);
+  }
+  for (UINT_PTR id : due) {
+    // An earlier tick's handler may have ended the dialog, killed or restarted the timer.
+    auto found = timerDue.find(id);
+    if (ended || found == timerDue.end() || found->second > now) continue;
+    found->second = now + std::chrono::milliseconds(std::max(timerPeriods[id], kShortestPeriodMs));
+    Tick(id);
+  }
 }
 
 void DialogRecord::Abandon(int abandonResult) {

@@ -1,8 +1,5 @@
 #include "platform/framework/wnd.h"
 
-#include <algorithm>
-#include <cwchar>
-
 #include "platform/framework/data_exchange.h"
 #include "platform/framework/ui_thread.h"
 #include "platform/framework/window_record.h"
@@ -41,49 +38,13 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
   CallOnUiThread([&] {
     ControlRecord* control = LookupControl(m_hWnd);
     if (control == nullptr) return;
-    wasDisabled = control->enabled ? FALSE : TRUE;
-    control->enabled = bEnable != FALSE;
-    control->dialog->view->Enable(control->id, control->enabled);
+    wasDisabled = control->Enable(bEnable != FALSE) ? FALSE : TRUE;
   });
   return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const {
-  BOOL enabled = FALSE;
-  CallOnUiThread([&] {
-    if (ControlRecord* control = LookupControl(m_hWnd)) {
-      enabled = control->enabled ? TRUE : FALSE;
-    } else if (LookupDialog(m_hWnd) != nullptr) {
-      enabled = TRUE;
-    }
-  });
-  return enabled;
-}
-
 void CWnd::SetWindowTextW(LPCWSTR lpszString) {
   SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpszString));
-}
-
-int CWnd::GetWindowTextW(LPWSTR lpszStringBuf, int nMaxCount) const {
-  if (lpszStringBuf == nullptr || nMaxCount <= 0) return 0;
-  CString text;
-  GetWindowTextW(text);
-  const int copied = std::min(text.GetLength(), nMaxCount - 1);
-  std::wmemcpy(lpszStringBuf, text.Str().c_str(), static_cast<std::size_t>(copied));
-  lpszStringBuf[copied] = L'\0';
-  return copied;
-}
-
-void CWnd::GetWindowTextW(CString& rString) const {
-  CallOnUiThread([&] {
-    if (ControlRecord* control = LookupControl(m_hWnd)) {
-      rString = control->text;
-    } else if (DialogRecord* dialog = LookupDialog(m_hWnd)) {
-      rString = dialog->dialogTemplate.caption;
-    } else {
-      rString.Empty();
-    }
-  });
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -96,8 +57,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer) {
   CallOnUiThread([&] {
     DialogRecord* dialog = LookupDialog(m_hWnd);
     if (dialog == nullptr) return;
-    dialog->timers[nIDEvent] = nElapse;
-    dialog->view->StartTimer(nIDEvent, nElapse);
+    dialog->StartTimer(nIDEvent, nElapse);
     started = nIDEvent;
   });
   return started;
@@ -107,9 +67,7 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
   BOOL killed = FALSE;
   CallOnUiThread([&] {
     DialogRecord* dialog = LookupDialog(m_hWnd);
-    if (dialog == nullptr || dialog->timers.erase(nIDEvent) == 0) return;
-    dialog->view->KillTimer(nIDEvent);
-    killed = TRUE;
+    if (dialog != nullptr && dialog->KillTimer(nIDEvent)) killed = TRUE;
   });
   return killed;
 }
@@ -132,7 +90,7 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
     if (dialog == nullptr) return;
     CDataExchange exchange(this, bSaveAndValidate);
     DoDataExchange(&exchange);
-    if (!bSaveAndValidate) dialog->view->Refreshed();
+    if (!bSaveAndValidate) dialog->Refreshed();
     ok = exchange.m_bMissingControl ? FALSE : TRUE;
   });
   return ok;

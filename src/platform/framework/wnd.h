@@ -25,11 +25,7 @@ class CWnd : public CCmdTarget {
 
   // Returns nonzero when the window was disabled before the call.
   BOOL EnableWindow(BOOL bEnable = TRUE);
-  BOOL IsWindowEnabled() const;
   void SetWindowTextW(LPCWSTR lpszString);
-  // Copies at most nMaxCount - 1 characters and a terminator; returns the characters copied.
-  int GetWindowTextW(LPWSTR lpszStringBuf, int nMaxCount) const;
-  void GetWindowTextW(CString& rString) const;
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 

@@ -16,7 +16,6 @@ struct QtBackend::Impl : platform::linux_backend::StopSignalFrontEnd {
   // Lives on the user-interface thread: calls posted to it run there.
   std::unique_ptr<QObject> uiContext;
   std::vector<QtDialogView*> showing;  // innermost last
-  platform::linux_backend::LinuxBackend* beepingMachine = nullptr;
   platform::linux_backend::LinuxBackend* signallingMachine = nullptr;
 
   // `operation` on the user-interface thread: carried there and done before a handler goes
@@ -46,21 +45,6 @@ struct QtBackend::Impl : platform::linux_backend::StopSignalFrontEnd {
   void Restore() override {}
 };
 
-namespace {
-
-void WindowBeep() {
-  QCoreApplication* application = QCoreApplication::instance();
-  if (application == nullptr) return;
-  if (QThread::currentThread() == application->thread()) {
-    QApplication::beep();
-  } else {
-    QMetaObject::invokeMethod(
-        application, [] { QApplication::beep(); }, Qt::QueuedConnection);
-  }
-}
-
-}  // namespace
-
 QtBackend::QtBackend(int& argc, char** argv) : m_impl(std::make_unique<Impl>()) {
   if (QApplication::instance() == nullptr) {
     m_impl->ownApplication = std::make_unique<QApplication>(argc, argv);
@@ -74,19 +58,8 @@ QtBackend::QtBackend(int& argc, char** argv) : m_impl(std::make_unique<Impl>()) 
 QtBackend::~QtBackend() {
   if (m_impl->signallingMachine != nullptr)
     m_impl->signallingMachine->SetStopSignalFrontEnd(nullptr);
-  if (m_impl->beepingMachine != nullptr) m_impl->beepingMachine->SetBeepSink(nullptr);
   m_impl->uiContext.reset();
   m_impl->ownApplication.reset();
-}
-
-bool QtBackend::RouteBeeps(platform::Backend& machine) {
-  auto* linuxMachine = dynamic_cast<platform::linux_backend::LinuxBackend*>(&machine);
-  if (linuxMachine == nullptr) return false;
-  // A beep from a handler is carried to the user-interface thread in order with the handler's
-  // other window operations.
-  linuxMachine->SetBeepSink([](UINT) { CallOnUiThread(WindowBeep); });
-  m_impl->beepingMachine = linuxMachine;
-  return true;
 }
 
 bool QtBackend::RouteStopSignals(platform::Backend& machine) {
@@ -100,11 +73,10 @@ QDialog* QtBackend::ActiveDialog() const {
   return m_impl->showing.empty() ? nullptr : &m_impl->showing.back()->Dialog();
 }
 
-std::unique_ptr<DialogView> QtBackend::CreateView(const DialogTemplate& dialog,
-                                                  DialogEvents& events) {
+std::unique_ptr<DialogView> QtBackend::CreateView(DialogModel& dialog) {
   if (QApplication::instance() == nullptr) return nullptr;
   Impl* impl = m_impl.get();
-  return std::make_unique<QtDialogView>(dialog, events, [impl](QtDialogView* view, bool shown) {
+  return std::make_unique<QtDialogView>(dialog, [impl](QtDialogView* view, bool shown) {
     auto& showing = impl->showing;
     if (shown) {
       showing.push_back(view);
@@ -116,6 +88,15 @@ std::unique_ptr<DialogView> QtBackend::CreateView(const DialogTemplate& dialog,
 
 void QtBackend::PostToUiThread(std::function<void()> call) {
   QMetaObject::invokeMethod(m_impl->uiContext.get(), std::move(call), Qt::QueuedConnection);
+}
+
+void QtBackend::Beep(UINT /*type*/) {
+  // A beep from a thread of no window (a test that calls a handler itself) is posted.
+  if (QThread::currentThread() == m_impl->uiContext->thread()) {
+    QApplication::beep();
+  } else {
+    PostToUiThread([] { QApplication::beep(); });
+  }
 }
 
 }  // namespace framework::qt

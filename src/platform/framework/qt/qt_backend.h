@@ -8,9 +8,9 @@
 // ..."), and when the update has ended with a signal waiting, every dialog ends.
 //
 // In the program's main(), after platform::Install(&machine):
-//   framework::qt::QtBackend window(argc, argv);  // makes the QApplication
-//   window.RouteBeeps(platform::Current());       // beeps become the window's beep
-//   window.RouteStopSignals(machine);             // after machine.CatchStopSignals()
+//   framework::qt::QtBackend window(argc, argv);   // makes the QApplication
+//   machine.SetBeepSink(framework::BeepOnWindow);  // beeps become the window's beep
+//   window.RouteStopSignals(machine);              // after machine.CatchStopSignals()
 //   return machine.ExitStatus(framework::Run(window));
 // This header names no Qt type, so main() needs no Qt include.
 #pragma once
@@ -35,9 +35,6 @@ class QtBackend : public WindowBackend {
   QtBackend(const QtBackend&) = delete;
   QtBackend& operator=(const QtBackend&) = delete;
 
-  // When `machine` is the Linux backend, its beeps go to the window's beep (on the
-  // user-interface thread) until this backend is destroyed. Returns whether it was.
-  bool RouteBeeps(platform::Backend& machine);
   // When `machine` is the Linux backend and catches the stop signals, this backend is their
   // front-end until it is destroyed. Returns whether it is.
   bool RouteStopSignals(platform::Backend& machine);
@@ -47,10 +44,9 @@ class QtBackend : public WindowBackend {
   QDialog* ActiveDialog() const;
 
   // WindowBackend
-  std::unique_ptr<DialogView> CreateView(const DialogTemplate& dialog,
-                                         DialogEvents& events) override;
-  bool HandlersOnWorker() const override { return true; }
+  std::unique_ptr<DialogView> CreateView(DialogModel& dialog) override;
   void PostToUiThread(std::function<void()> call) override;
+  void Beep(UINT type) override;
 
  private:
   struct Impl;

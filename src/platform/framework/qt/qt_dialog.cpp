@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include "platform/framework/dialog_units.h"
 #include "platform/framework/qt/qt_images.h"
@@ -49,8 +52,8 @@ int DialogCharWidth(const QFontMetrics& metrics) {
 
 // --- TemplateDialog ------------------------------------------------------------------------
 
-TemplateDialog::TemplateDialog(DialogEvents& events, int closeCommand)
-    : m_events(events), m_closeCommand(closeCommand) {}
+TemplateDialog::TemplateDialog(DialogModel& model, int closeCommand)
+    : m_model(model), m_closeCommand(closeCommand) {}
 
 void TemplateDialog::Finish(int result) {
   m_finishing = true;
@@ -58,30 +61,35 @@ void TemplateDialog::Finish(int result) {
 }
 
 void TemplateDialog::reject() {
-  if (!m_finishing) m_events.Command(IDCANCEL);
+  if (!m_finishing) m_model.Command(IDCANCEL);
 }
 
 void TemplateDialog::accept() {
-  if (!m_finishing) m_events.Command(IDOK);
+  if (!m_finishing) m_model.Command(IDOK);
 }
 
 void TemplateDialog::closeEvent(QCloseEvent* event) {
   event->ignore();
-  if (!m_finishing) m_events.Command(m_closeCommand);
+  if (!m_finishing) m_model.Command(m_closeCommand);
 }
 
 // --- QtDialogView --------------------------------------------------------------------------
 
-QtDialogView::QtDialogView(const DialogTemplate& dialog, DialogEvents& events,
-                           std::function<void(QtDialogView*, bool)> shown)
-    : m_events(events),
+QtDialogView::QtDialogView(DialogModel& model, std::function<void(QtDialogView*, bool)> shown)
+    : m_model(model),
       m_shown(std::move(shown)),
-      m_dialog(std::make_unique<TemplateDialog>(events, CloseCommand(dialog))) {
-  Build(dialog);
+      m_dialog(std::make_unique<TemplateDialog>(model, CloseCommand(model.Template()))),
+      m_timer(std::make_unique<QTimer>()) {
+  Build(model.Template());
+  m_timer->setSingleShot(true);
+  QObject::connect(m_timer.get(), &QTimer::timeout, m_dialog.get(), [this] {
+    m_model.FireTimers(TimerClock::now());
+    ArmTimer();
+  });
 }
 
 QtDialogView::~QtDialogView() {
-  m_timers.clear();
+  m_timer.reset();
   m_controls.clear();
   m_dialog.reset();
 }
@@ -110,7 +118,7 @@ void QtDialogView::Build(const DialogTemplate& dialog) {
         button->setDefault(control.kind == ControlKind::DefPushButton);
         const int id = control.id;
         QObject::connect(button, &QPushButton::clicked, m_dialog.get(),
-                         [this, id] { m_events.Command(id); });
+                         [this, id] { m_model.Command(id); });
         widget = button;
         break;
       }
@@ -182,7 +190,7 @@ void QtDialogView::RunModal() {
 }
 
 void QtDialogView::End(int result) {
-  for (auto& [id, timer] : m_timers) timer->stop();
+  m_timer->stop();
   m_dialog->Finish(result);
 }
 
@@ -206,7 +214,7 @@ void QtDialogView::ShowNote(const QString& note) {
 }
 
 void QtDialogView::Close() {
-  m_events.Abandon(IDCANCEL);
+  m_model.Abandon(IDCANCEL);
 }
 
 void QtDialogView::Enable(int id, bool enabled) {
@@ -224,18 +232,23 @@ void QtDialogView::SetProgressPos(int id, int position) {
   }
 }
 
-void QtDialogView::StartTimer(UINT_PTR timerId, UINT periodMs) {
-  std::unique_ptr<QTimer>& timer = m_timers[timerId];
-  if (!timer) {
-    timer = std::make_unique<QTimer>();
-    QObject::connect(timer.get(), &QTimer::timeout, m_dialog.get(),
-                     [this, timerId] { m_events.Tick(timerId); });
-  }
-  timer->start(static_cast<int>(std::min<UINT>(periodMs, 0x7FFFFFFF)));
+void QtDialogView::TimerStarted(UINT_PTR /*timerId*/, UINT /*periodMs*/) {
+  ArmTimer();
 }
 
-void QtDialogView::KillTimer(UINT_PTR timerId) {
-  m_timers.erase(timerId);
+void QtDialogView::TimerKilled(UINT_PTR /*timerId*/) {
+  ArmTimer();
+}
+
+void QtDialogView::ArmTimer() {
+  const std::optional<TimerClock::time_point> next = m_model.NextTimer();
+  if (!next) {
+    m_timer->stop();
+    return;
+  }
+  // Rounded up: firing before the timer is due would only mean firing again.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - TimerClock::now());
+  m_timer->start(static_cast<int>(std::clamp<long long>(left.count(), 0, 0x7FFFFFFF)));
 }
 
 void QtDialogView::SetIcon(HICON icon, bool /*big*/) {

@@ -26,7 +26,7 @@ int DialogCharWidth(const QFontMetrics& metrics);
 // A QDialog whose user actions go to the framework instead of closing it.
 class TemplateDialog : public QDialog {
  public:
-  TemplateDialog(DialogEvents& events, int closeCommand);
+  TemplateDialog(DialogModel& model, int closeCommand);
 
   // Ends exec() with `result`; the framework decided it.
   void Finish(int result);
@@ -41,7 +41,7 @@ class TemplateDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  DialogEvents& m_events;
+  DialogModel& m_model;
   int m_closeCommand;
   bool m_finishing = false;
 };
@@ -49,8 +49,7 @@ class TemplateDialog : public QDialog {
 class QtDialogView : public DialogView {
  public:
   // `shown` is told when the modal loop starts (true) and ends (false).
-  QtDialogView(const DialogTemplate& dialog, DialogEvents& events,
-               std::function<void(QtDialogView*, bool)> shown);
+  QtDialogView(DialogModel& model, std::function<void(QtDialogView*, bool)> shown);
   ~QtDialogView() override;
 
   TemplateDialog& Dialog() { return *m_dialog; }
@@ -66,21 +65,23 @@ class QtDialogView : public DialogView {
   void Enable(int id, bool enabled) override;
   void SetProgressRange(int id, int lower, int upper) override;
   void SetProgressPos(int id, int position) override;
-  void StartTimer(UINT_PTR timerId, UINT periodMs) override;
-  void KillTimer(UINT_PTR timerId) override;
+  void TimerStarted(UINT_PTR timerId, UINT periodMs) override;
+  void TimerKilled(UINT_PTR timerId) override;
   void SetIcon(HICON icon, bool big) override;
   void Center() override;
 
  private:
   void Build(const DialogTemplate& dialog);
   QWidget* Control(int id) const;
+  // Sets the one timer for when the model's next timer is due.
+  void ArmTimer();
 
-  DialogEvents& m_events;
+  DialogModel& m_model;
   std::function<void(QtDialogView*, bool)> m_shown;
   std::unique_ptr<TemplateDialog> m_dialog;
   QString m_caption;
   std::map<int, QWidget*> m_controls;  // owned by the dialog
-  std::map<UINT_PTR, std::unique_ptr<QTimer>> m_timers;
+  std::unique_ptr<QTimer> m_timer;     // fires the model's timers as they come due
 };
 
 }  // namespace framework::qt

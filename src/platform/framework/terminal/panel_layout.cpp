@@ -41,18 +41,6 @@ std::string LabelText(const std::wstring& text) {
 
 }  // namespace
 
-std::vector<ControlState> InitialStates(const DialogTemplate& dialog) {
-  std::vector<ControlState> states;
-  states.reserve(dialog.controls.size());
-  for (const ControlTemplate& control : dialog.controls) {
-    ControlState state;
-    state.text = control.text;
-    state.enabled = (control.style & WS_DISABLED) == 0;
-    states.push_back(std::move(state));
-  }
-  return states;
-}
-
 char ButtonKey(const std::wstring& text) {
   for (wchar_t c : text) {
     if (c == L'&' || c == L' ') continue;  // a mnemonic marker, leading blanks
@@ -64,14 +52,18 @@ char ButtonKey(const std::wstring& text) {
   return '?';
 }
 
-std::string ButtonText(const std::wstring& text, bool enabled) {
+std::string ButtonName(const std::wstring& text) {
   std::wstring shown;
   for (wchar_t c : text) {
     if (c != L'&') shown += c;
   }
+  return TerminalText(shown);
+}
+
+std::string ButtonText(const std::wstring& text, bool enabled) {
   const std::string key(1, ButtonKey(text));
-  if (enabled) return "[" + key + "] " + TerminalText(shown);
-  return "(" + key + ") " + TerminalText(shown) + " disabled";
+  if (enabled) return "[" + key + "] " + ButtonName(text);
+  return "(" + key + ") " + ButtonName(text) + " disabled";
 }
 
 int ProgressPercent(const ControlState& bar) {

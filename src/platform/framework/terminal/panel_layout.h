@@ -12,23 +12,17 @@
 #include <vector>
 
 #include "platform/framework/dialog_template.h"
+#include "platform/framework/window_backend.h"
 
 namespace framework::terminal {
 
-// What a control shows now; one a control of the template, in template order.
-struct ControlState {
-  std::wstring text;
-  bool enabled = true;
-  int position = 0;
-  int lower = 0;
-  int upper = 100;
-};
-
-// The states a dialog's controls start in.
-std::vector<ControlState> InitialStates(const DialogTemplate& dialog);
+// What a control shows now (the framework's); one a control of the template, in template order.
+using ControlState = framework::ControlState;
 
 // The key that presses a button: the first letter of its text, in lower case ('?' for none).
 char ButtonKey(const std::wstring& text);
+// A button's text as the terminal shows it: without mnemonic markers ("Download").
+std::string ButtonName(const std::wstring& text);
 // "[d] Download" or "(d) Download disabled".
 std::string ButtonText(const std::wstring& text, bool enabled);
 // A progress bar's position as a percentage of its range, 0 to 100.

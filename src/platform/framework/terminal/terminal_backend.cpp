@@ -18,13 +18,9 @@ namespace framework::terminal {
 
 namespace {
 
-// While a handler runs, the loop looks this often whether it has returned: a Cancel that
-// waits for it, or a script's next line, is taken then.
-constexpr int kHandlerCheckMs = 50;
-
-int MillisecondsUntil(TerminalDialogView::Clock::time_point when) {
-  const auto left = when - TerminalDialogView::Clock::now();
-  if (left <= TerminalDialogView::Clock::duration::zero()) return 0;
+int MillisecondsUntil(TimerClock::time_point when) {
+  const auto left = when - TimerClock::now();
+  if (left <= TimerClock::duration::zero()) return 0;
   // Rounded up: waking before the timer is due would only mean waking again.
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   return static_cast<int>(std::min<long long>(ms, 24LL * 60 * 60 * 1000));
@@ -56,20 +52,8 @@ TerminalBackend::TerminalBackend(int input, int output, LostTerminalLog lostLog)
 
 TerminalBackend::~TerminalBackend() {
   if (m_signallingMachine != nullptr) m_signallingMachine->SetStopSignalFrontEnd(nullptr);
-  if (m_beepingMachine != nullptr) m_beepingMachine->SetBeepSink(nullptr);
   if (m_echoTurnedOff) ::tcsetattr(m_input, TCSANOW, &m_savedTerminal);
   if (m_wake >= 0) ::close(m_wake);
-}
-
-bool TerminalBackend::RouteBeeps(platform::Backend& machine) {
-  auto* linuxMachine = dynamic_cast<platform::linux_backend::LinuxBackend*>(&machine);
-  if (linuxMachine == nullptr) return false;
-  // A beep from a handler is carried to the user-interface thread in order with the handler's
-  // other window operations.
-  TerminalScreen* screen = &m_screen;
-  linuxMachine->SetBeepSink([screen](UINT) { CallOnUiThread([screen] { screen->Bell(); }); });
-  m_beepingMachine = linuxMachine;
-  return true;
 }
 
 bool TerminalBackend::RouteStopSignals(platform::Backend& machine) {
@@ -79,9 +63,8 @@ bool TerminalBackend::RouteStopSignals(platform::Backend& machine) {
   return true;
 }
 
-std::unique_ptr<DialogView> TerminalBackend::CreateView(const DialogTemplate& dialog,
-                                                        DialogEvents& events) {
-  auto view = std::make_unique<TerminalDialogView>(*this, dialog, events);
+std::unique_ptr<DialogView> TerminalBackend::CreateView(DialogModel& dialog) {
+  auto view = std::make_unique<TerminalDialogView>(*this, dialog);
   m_views.push_back(view.get());
   return view;
 }
@@ -93,6 +76,14 @@ void TerminalBackend::PostToUiThread(std::function<void()> call) {
   }
   const std::uint64_t one = 1;
   (void)::write(m_wake, &one, sizeof one);
+}
+
+void TerminalBackend::Beep(UINT /*type*/) {
+  m_screen.Bell();
+}
+
+void TerminalBackend::HandlerFinished() {
+  if (!m_running.empty()) TakeInput(*m_running.back());
 }
 
 void TerminalBackend::OnUiThread(std::function<void()> operation) {
@@ -159,16 +150,13 @@ void TerminalBackend::RunModal(TerminalDialogView& view) {
   view.Show();
   m_screen.Redraw();
   while (!view.Ended()) {
-    // What this round decides while a handler runs (a Cancel that waits for it) is looked at
-    // again once it has returned, also when it returns during the round: its end rings nothing.
-    const bool handlerWasRunning = HandlerRunning();
     RunPosted();
     if (!view.Ended()) TakeSignals(view);
     if (!view.Ended()) TakeInput(view);
     if (!view.Ended()) FireTimers();
     if (view.Ended()) break;
     m_screen.Redraw();
-    Wait(view, handlerWasRunning);
+    Wait(view);
   }
   m_screen.Redraw();
   view.Leave();
@@ -220,17 +208,17 @@ void TerminalBackend::TakeInput(TerminalDialogView& view) {
 }
 
 void TerminalBackend::FireTimers() {
-  const auto now = TerminalDialogView::Clock::now();
+  const auto now = TimerClock::now();
   // A tick may run a handler inline that makes or ends dialogs: go by a copy, and skip views
   // that have gone meanwhile.
   const std::vector<TerminalDialogView*> views = m_views;
   for (TerminalDialogView* view : views) {
     if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) continue;
-    view->FireTimers(now);
+    view->Model().FireTimers(now);
   }
 }
 
-void TerminalBackend::Wait(TerminalDialogView& view, bool handlerWasRunning) {
+void TerminalBackend::Wait(TerminalDialogView& view) {
   std::array<pollfd, 3> watched{};
   nfds_t count = 0;
   watched[count++] = {m_wake, POLLIN, 0};
@@ -242,13 +230,11 @@ void TerminalBackend::Wait(TerminalDialogView& view, bool handlerWasRunning) {
 
   int timeout = -1;
   for (TerminalDialogView* each : m_views) {
-    if (auto next = each->NextTimer()) {
+    if (auto next = each->Model().NextTimer()) {
       const int ms = MillisecondsUntil(*next);
       timeout = timeout < 0 ? ms : std::min(timeout, ms);
     }
   }
-  if (handlerWasRunning || HandlerRunning())
-    timeout = timeout < 0 ? kHandlerCheckMs : std::min(timeout, kHandlerCheckMs);
 
   const int ready = ::poll(watched.data(), count, timeout);
   if (ready <= 0) return;  // a time-out, or a signal (its byte waits in the pipe)

@@ -3,11 +3,12 @@
 //
 // A button is pressed by typing the first letter of its text and Enter ("a" Accept, "d"
 // Download; "o" for the caption's OK button); a line holding ESC, Ctrl-C or the end of the
-// input is Cancel. While a handler runs no key is taken (each gets a one-line note), Ctrl-C is
-// noted and ignored, and the end of the input waits until the handler has returned. Input that
-// is no terminal (a script) is read only while the dialog waits for its user, so a script can
-// type ahead. A lost terminal (SIGHUP, a failed read or write) never stops a running handler;
-// the dialog's last status then goes to the system log.
+// input is Cancel. While a handler runs, a button's key waits for it as a click would
+// (window_record.h says when it is taken), OK and Cancel are refused with a one-line note,
+// Ctrl-C is noted and ignored, and the end of the input waits until the handler has returned.
+// Input that is no terminal (a script) is read only while the dialog waits for its user, so a
+// script can type ahead. A lost terminal (SIGHUP, a failed read or write) never stops a running
+// handler; the dialog's last status then goes to the system log.
 //
 // In the program the machine catches the stop signals (platform::linux_backend::StopSignals)
 // and this backend is their front-end: outside an update it takes Ctrl-C and SIGHUP as above;
@@ -16,12 +17,13 @@
 // echo is put back.
 //
 // Threads: the caller of DoModal is the user-interface thread; it runs the modal loop, a poll()
-// on the input, a self-pipe of Ctrl-C and SIGHUP, an eventfd that PostToUiThread rings, with
-// the time-out to the next timer. The handlers run on the handler thread.
+// on the input, a self-pipe of Ctrl-C and SIGHUP, an eventfd that PostToUiThread rings (the
+// handler's window operations and its end come that way), with the time-out to the next timer.
+// The handlers run on the handler thread.
 //
 // In the program's main(), after platform::Install(&machine):
 //   framework::terminal::TerminalBackend terminal;  // standard input and output
-//   terminal.RouteBeeps(machine);                   // beeps ring the terminal's bell
+//   machine.SetBeepSink(framework::BeepOnWindow);   // beeps ring the terminal's bell
 //   terminal.RouteStopSignals(machine);             // after machine.CatchStopSignals()
 //   return machine.ExitStatus(framework::Run(terminal));
 #pragma once
@@ -68,19 +70,18 @@ class TerminalBackend : public WindowBackend, private platform::linux_backend::S
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  // When `machine` is the Linux backend, its beeps ring the terminal's bell (on the
-  // user-interface thread; nothing when the output is no terminal) until this backend is
-  // destroyed. Returns whether it was.
-  bool RouteBeeps(platform::Backend& machine);
   // When `machine` is the Linux backend and catches the stop signals, this backend is their
   // front-end until it is destroyed. Returns whether it is.
   bool RouteStopSignals(platform::Backend& machine);
 
   // WindowBackend
-  std::unique_ptr<DialogView> CreateView(const DialogTemplate& dialog,
-                                         DialogEvents& events) override;
-  bool HandlersOnWorker() const override { return true; }
+  std::unique_ptr<DialogView> CreateView(DialogModel& dialog) override;
   void PostToUiThread(std::function<void()> call) override;
+  // The bell; nothing when the output is no terminal.
+  void Beep(UINT type) override;
+  // What waited for the handler is taken now: a script's next line, a Cancel at the end of the
+  // input.
+  void HandlerFinished() override;
 
   // --- For the views ---------------------------------------------------------------------------
   void RunModal(TerminalDialogView& view);
@@ -95,9 +96,8 @@ class TerminalBackend : public WindowBackend, private platform::linux_backend::S
   void TakeSignals(TerminalDialogView& view);
   void TakeInput(TerminalDialogView& view);
   void FireTimers();
-  // Waits for a posted call, a signal, input or a timer; at most kHandlerCheckMs while a handler
-  // runs or `handlerWasRunning` (it ran when this round of the loop began).
-  void Wait(TerminalDialogView& view, bool handlerWasRunning);
+  // Waits for a posted call (a handler's window operation, its end), a signal, input or a timer.
+  void Wait(TerminalDialogView& view);
   void ShowPanelOf(TerminalDialogView* view);
   // `operation` on the user-interface thread: carried there and done before a handler goes on,
   // posted from any other thread.
@@ -124,7 +124,6 @@ class TerminalBackend : public WindowBackend, private platform::linux_backend::S
   bool m_hungUp = false;
   std::vector<TerminalDialogView*> m_views;    // every view that exists
   std::vector<TerminalDialogView*> m_running;  // views whose modal loop runs, innermost last
-  platform::linux_backend::LinuxBackend* m_beepingMachine = nullptr;
   platform::linux_backend::LinuxBackend* m_signallingMachine = nullptr;
 
   friend class TerminalDialogView;

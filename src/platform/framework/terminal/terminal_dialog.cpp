@@ -1,13 +1,11 @@
 #include "platform/framework/terminal/terminal_dialog.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "platform/framework/terminal/terminal_backend.h"
 #include "platform/framework/terminal/terminal_screen.h"
 #include "platform/framework/terminal/terminal_text.h"
 #include "platform/framework/terminal/typed_keys.h"
-#include "platform/framework/ui_thread.h"
 
 namespace framework::terminal {
 
@@ -17,24 +15,16 @@ namespace {
 constexpr int kProgressStep = 5;
 // The width of a panel printed as lines (not on a terminal).
 constexpr std::size_t kLineWidth = 79;
-// No timer fires more often (a period of 0 would keep the loop from sleeping).
-constexpr UINT kShortestPeriodMs = 10;
+
+bool IsVisibleButton(const ControlTemplate& control) {
+  return (control.kind == ControlKind::PushButton || control.kind == ControlKind::DefPushButton) &&
+         (control.style & WS_VISIBLE) != 0;
+}
 
 }  // namespace
 
-TerminalDialogView::TerminalDialogView(TerminalBackend& backend, const DialogTemplate& dialog,
-                                       DialogEvents& events)
-    : m_backend(backend),
-      m_dialog(dialog),
-      m_events(events),
-      m_layout(dialog),
-      m_states(InitialStates(dialog)) {
-  for (std::size_t i = 0; i < m_dialog.controls.size(); ++i) {
-    if (m_dialog.controls[i].kind == ControlKind::ProgressBar) {
-      m_printedPercent[static_cast<int>(i)] = ProgressPercent(m_states[i]);
-    }
-  }
-}
+TerminalDialogView::TerminalDialogView(TerminalBackend& backend, DialogModel& model)
+    : m_backend(backend), m_model(model), m_layout(model.Template()) {}
 
 TerminalDialogView::~TerminalDialogView() {
   m_backend.Forget(*this);
@@ -46,10 +36,17 @@ TerminalScreen& TerminalDialogView::Screen() const {
 
 int TerminalDialogView::IndexOf(int id) const {
   if (id == IDC_STATIC) return -1;
-  for (std::size_t i = 0; i < m_dialog.controls.size(); ++i) {
-    if (m_dialog.controls[i].id == id) return static_cast<int>(i);
+  const auto& controls = m_model.Template().controls;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].id == id) return static_cast<int>(i);
   }
   return -1;
+}
+
+std::string TerminalDialogView::NameOf(int id) const {
+  const int index = IndexOf(id);
+  if (index >= 0) return ButtonName(States()[index].text);
+  return id == IDOK ? "OK" : id == IDCANCEL ? "Cancel" : std::to_string(id);
 }
 
 // --- DialogView --------------------------------------------------------------------------------
@@ -58,89 +55,83 @@ void TerminalDialogView::RunModal() {
   m_backend.RunModal(*this);
 }
 
-void TerminalDialogView::End(int result) {
-  m_ended = true;
-  m_result = result;
-  m_timers.clear();
-}
-
-void TerminalDialogView::SetText(int id, const std::wstring& text) {
-  const int index = IndexOf(id);
-  if (index >= 0) m_states[index].text = text;
-}
+void TerminalDialogView::End(int /*result*/) {}
 
 void TerminalDialogView::Enable(int id, bool enabled) {
   const int index = IndexOf(id);
-  if (index < 0 || m_states[index].enabled == enabled) return;
-  m_states[index].enabled = enabled;
-  // A log or a script sees when a button can be pressed; a terminal sees it in the panel.
-  const ControlTemplate& control = m_dialog.controls[index];
-  const bool button =
-      control.kind == ControlKind::PushButton || control.kind == ControlKind::DefPushButton;
-  if (m_shown && button && (control.style & WS_VISIBLE) != 0 && !Screen().IsTerminal()) {
-    Screen().Line(ButtonText(m_states[index].text, enabled));
-  }
+  // A log or a script sees when a button can be pressed; a terminal sees it in the panel, and
+  // so does a log for the changes before the dialog shows.
+  if (index < 0 || !m_shown || Screen().IsTerminal()) return;
+  const auto printed = m_printedEnabled.find(index);
+  if (printed == m_printedEnabled.end() || printed->second == enabled) return;
+  printed->second = enabled;
+  Screen().Line(ButtonText(States()[index].text, enabled));
 }
 
-void TerminalDialogView::SetProgressRange(int id, int lower, int upper) {
+void TerminalDialogView::SetProgressPos(int id, int /*position*/) {
   const int index = IndexOf(id);
-  if (index < 0) return;
-  m_states[index].lower = lower;
-  m_states[index].upper = upper;
-}
-
-void TerminalDialogView::SetProgressPos(int id, int position) {
-  const int index = IndexOf(id);
-  if (index < 0) return;
-  m_states[index].position = position;
-  if (Screen().IsTerminal()) return;  // the panel's bar shows it
+  // The panel's bar shows it on a terminal, and in a log when the dialog shows.
+  if (index < 0 || !m_shown || Screen().IsTerminal()) return;
   int& printed = m_printedPercent[index];
-  const int percent = ProgressPercent(m_states[index]);
+  const int percent = ProgressPercent(States()[index]);
   if (std::abs(percent - printed) < kProgressStep) return;
   printed = percent;
-  Screen().Line(m_layout.ProgressLine(index, m_states));
+  Screen().Line(m_layout.ProgressLine(index, States()));
 }
 
 void TerminalDialogView::Refreshed() {
-  const int status = m_layout.StatusControl();
-  if (status >= 0 && !m_states[status].text.empty()) {
-    std::string line = TerminalText(m_states[status].text);
-    if (!Screen().IsTerminal()) {
-      const std::string marks = m_layout.CompactMarks(m_states);
-      if (!marks.empty()) line += "  " + marks;
-    }
-    Screen().Line(line);
-  }
+  const std::string line = StatusLine();
+  if (!line.empty()) Screen().Line(line);
   // A log or a script also sees the other texts that a refresh changed (the modem's version
   // found by discovery), each on a line of its own; a terminal sees them in the panel.
-  for (std::size_t i = 0; i < m_dialog.controls.size(); ++i) {
-    const int index = static_cast<int>(i);
-    if (m_dialog.controls[i].kind != ControlKind::Edit || index == status || m_layout.IsMark(index))
-      continue;
-    const auto before = m_refreshedTexts.find(index);
-    const bool changed = before != m_refreshedTexts.end() && before->second != m_states[i].text;
-    m_refreshedTexts[index] = m_states[i].text;
-    if (changed && !Screen().IsTerminal() && !m_states[i].text.empty())
-      Screen().Line(TerminalText(m_states[i].text));
+  if (Screen().IsTerminal()) return;
+  for (auto& [index, printed] : m_printedTexts) {
+    const std::wstring& text = States()[index].text;
+    if (text == printed) continue;
+    printed = text;
+    if (!text.empty()) Screen().Line(TerminalText(text));
   }
 }
 
-void TerminalDialogView::StartTimer(UINT_PTR timerId, UINT periodMs) {
-  const auto period = std::chrono::milliseconds(std::max(periodMs, kShortestPeriodMs));
-  m_timers[timerId] = Timer{period, Clock::now() + period};
+void TerminalDialogView::QueuedCommandDone(int id, CommandOutcome outcome) {
+  if (outcome == CommandOutcome::kTaken) {
+    Screen().Line("> " + NameOf(id));
+  } else if (outcome == CommandOutcome::kDisabled) {
+    Note(NameOf(id) + " not taken: it was disabled when the running operation had finished.");
+  }
 }
 
-void TerminalDialogView::KillTimer(UINT_PTR timerId) {
-  m_timers.erase(timerId);
+std::string TerminalDialogView::StatusLine() const {
+  const int status = m_layout.StatusControl();
+  if (status < 0 || States()[status].text.empty()) return {};
+  std::string line = TerminalText(States()[status].text);
+  if (!Screen().IsTerminal()) {
+    const std::string marks = m_layout.CompactMarks(States());
+    if (!marks.empty()) line += "  " + marks;
+  }
+  return line;
 }
 
 // --- The modal loop's side ---------------------------------------------------------------------
 
 void TerminalDialogView::Show() {
   m_shown = true;
+  // What a log is told from now on is what changes after the panel.
+  const auto& controls = m_model.Template().controls;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const int index = static_cast<int>(i);
+    if (IsVisibleButton(controls[i])) {
+      m_printedEnabled[index] = States()[i].enabled;
+    } else if (controls[i].kind == ControlKind::ProgressBar) {
+      m_printedPercent[index] = ProgressPercent(States()[i]);
+    } else if (controls[i].kind == ControlKind::Edit && index != m_layout.StatusControl() &&
+               !m_layout.IsMark(index)) {
+      m_printedTexts[index] = States()[i].text;
+    }
+  }
   if (Screen().IsTerminal()) return;  // the loop draws the panel
   for (const std::string& line : Panel(kLineWidth)) Screen().Line(line);
-  m_shownPanel = m_layout.Render(m_states, kLineWidth, false);
+  m_shownPanel = m_layout.Render(States(), kLineWidth, false);
 }
 
 void TerminalDialogView::Leave() {
@@ -152,32 +143,29 @@ void TerminalDialogView::Leave() {
 }
 
 std::vector<std::string> TerminalDialogView::Panel(std::size_t width) const {
-  return m_layout.Render(m_states, width, !m_ended);
+  return m_layout.Render(States(), width, !m_model.Ended());
 }
 
 void TerminalDialogView::Typed(const std::string& line) {
-  const TypedKey key = ReadTypedKey(line, m_dialog, m_states);
+  const TypedKey key = ReadTypedKey(line, m_model.Template(), States());
   switch (key.kind) {
     case TypedKey::Kind::Blank:
       return;
     case TypedKey::Kind::Unknown:
-      Note("No key \"" + key.name + "\" here; keys: " + KeyList(m_dialog, m_states) + ".");
+      Note("No key \"" + key.name + "\" here; keys: " + KeyList(m_model.Template(), States()) +
+           ".");
       return;
     case TypedKey::Kind::Escape:
       Take(IDCANCEL, "Cancel (Esc)");
       return;
     case TypedKey::Kind::Button:
-      if (!HandlerRunning() && key.control >= 0 && !m_states[key.control].enabled) {
-        Note(key.name + " is disabled now.");
-        return;
-      }
       Take(key.command, key.name);
       return;
   }
 }
 
 void TerminalDialogView::Interrupted() {
-  if (HandlerRunning()) {
+  if (m_model.Busy()) {
     Note("Ctrl-C ignored: the running operation must finish first.");
     return;
   }
@@ -185,8 +173,9 @@ void TerminalDialogView::Interrupted() {
 }
 
 void TerminalDialogView::NoMoreInput(const std::string& why) {
-  if (m_ended) return;
-  if (HandlerRunning()) {
+  if (m_model.Ended()) return;
+  if (m_model.Busy()) {
+    // Looked at again when the handler has finished (TerminalBackend::HandlerFinished).
     if (!m_endNoted) Note(why + ": Cancel once the running operation has finished.");
     m_endNoted = true;
     return;
@@ -197,19 +186,32 @@ void TerminalDialogView::NoMoreInput(const std::string& why) {
     return;
   }
   // Cancel was taken and the dialog goes on, but nobody can answer it any more.
-  m_events.Abandon(IDCANCEL);
+  m_model.Abandon(IDCANCEL);
 }
 
 void TerminalDialogView::Close() {
-  if (!m_ended) m_events.Abandon(IDCANCEL);
+  if (!m_model.Ended()) m_model.Abandon(IDCANCEL);
 }
 
 void TerminalDialogView::Take(int command, const std::string& name) {
-  if (HandlerRunning() || !m_events.Command(command)) {
-    Note("Busy: the running operation must finish first; " + name + " not taken.");
-    return;
+  switch (m_model.Command(command)) {
+    case CommandOutcome::kTaken:
+      Screen().Line("> " + name);
+      return;
+    case CommandOutcome::kQueued:
+      Note(name + " waits for the running operation: taken once it has finished, if " + name +
+           " is enabled then.");
+      return;
+    case CommandOutcome::kDisabled:
+      Note(name + " is disabled now.");
+      return;
+    case CommandOutcome::kBusy:
+      Note("Busy: the running operation must finish first; " + name + " not taken.");
+      return;
+    case CommandOutcome::kEnded:
+    case CommandOutcome::kNoTimer:
+      return;
   }
-  Screen().Line("> " + name);
 }
 
 void TerminalDialogView::Note(const std::string& text) {
@@ -217,37 +219,15 @@ void TerminalDialogView::Note(const std::string& text) {
 }
 
 bool TerminalDialogView::WaitsForUser() const {
-  return !m_ended && !HandlerRunning() && m_timers.empty();
-}
-
-void TerminalDialogView::FireTimers(Clock::time_point now) {
-  std::vector<UINT_PTR> due;
-  for (const auto& [id, timer] : m_timers) {
-    if (timer.due <= now) due.push_back(id);
-  }
-  for (UINT_PTR id : due) {
-    // An earlier tick's handler may have killed or restarted it.
-    auto found = m_timers.find(id);
-    if (m_ended || found == m_timers.end() || found->second.due > now) continue;
-    found->second.due = now + found->second.period;
-    m_events.Tick(id);  // not taken while a handler runs: the next period tries again
-  }
-}
-
-std::optional<TerminalDialogView::Clock::time_point> TerminalDialogView::NextTimer() const {
-  std::optional<Clock::time_point> next;
-  for (const auto& [id, timer] : m_timers) {
-    if (!next || timer.due < *next) next = timer.due;
-  }
-  return next;
+  return !m_model.Ended() && !m_model.Busy() && !m_model.NextTimer();
 }
 
 std::string TerminalDialogView::Summary() const {
   const int status = m_layout.StatusControl();
-  std::string summary = TerminalText(m_dialog.caption) + ": the terminal was lost; ";
-  summary += status >= 0 ? "last status \"" + TerminalText(m_states[status].text) + "\""
+  std::string summary = TerminalText(m_model.Template().caption) + ": the terminal was lost; ";
+  summary += status >= 0 ? "last status \"" + TerminalText(States()[status].text) + "\""
                          : std::string("no status line");
-  return summary + ", ended with " + std::to_string(m_result);
+  return summary + ", ended with " + std::to_string(m_model.Result());
 }
 
 }  // namespace framework::terminal

@@ -1,11 +1,10 @@
-// One dialog in the terminal: what its controls show, how the user's keys, Ctrl-C and the end
-// of the input become its commands, its timers, and what it prints. The modal loop that feeds
-// it is the backend's (terminal_backend.h). Every call arrives on the user-interface thread.
+// One dialog in the terminal: how it is drawn and printed, and how the user's keys, Ctrl-C and
+// the end of the input become its commands. What it shows, its timers and what becomes of a
+// command are the framework's (DialogModel); the modal loop that feeds it is the backend's
+// (terminal_backend.h). Every call arrives on the user-interface thread.
 #pragma once
 
-#include <chrono>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,26 +18,25 @@ class TerminalScreen;
 
 class TerminalDialogView : public DialogView {
  public:
-  using Clock = std::chrono::steady_clock;
-
-  TerminalDialogView(TerminalBackend& backend, const DialogTemplate& dialog, DialogEvents& events);
+  TerminalDialogView(TerminalBackend& backend, DialogModel& model);
   ~TerminalDialogView() override;
+
+  DialogModel& Model() { return m_model; }
 
   // DialogView
   void RunModal() override;
   void End(int result) override;
-  void SetText(int id, const std::wstring& text) override;
+  void SetText(int /*id*/, const std::wstring& /*text*/) override {}
   void Enable(int id, bool enabled) override;
-  void SetProgressRange(int id, int lower, int upper) override;
+  void SetProgressRange(int /*id*/, int /*lower*/, int /*upper*/) override {}
   void SetProgressPos(int id, int position) override;
   void Refreshed() override;
-  void StartTimer(UINT_PTR timerId, UINT periodMs) override;
-  void KillTimer(UINT_PTR timerId) override;
+  void QueuedCommandDone(int id, CommandOutcome outcome) override;
   void SetIcon(HICON /*icon*/, bool /*big*/) override {}
   void Center() override {}
 
   // --- For the backend's modal loop ----------------------------------------------------------
-  bool Ended() const { return m_ended; }
+  bool Ended() const { return m_model.Ended(); }
   // The loop starts: the dialog shows. The loop has ended: what it shows last.
   void Show();
   void Leave();
@@ -56,35 +54,32 @@ class TerminalDialogView : public DialogView {
   // A script's next line is taken only while the dialog waits for its user: no handler runs
   // and no timer of its own is set (the timer's work comes first).
   bool WaitsForUser() const;
-  // Fires the timers that are due; the time the next one is due, if any.
-  void FireTimers(Clock::time_point now);
-  std::optional<Clock::time_point> NextTimer() const;
   // For the system log when the terminal has gone: the caption, the last status, the result.
   std::string Summary() const;
 
  private:
-  struct Timer {
-    Clock::duration period;
-    Clock::time_point due;
-  };
-
   int IndexOf(int id) const;
+  // The name of command `id` as the user knows it ("Download", "OK").
+  std::string NameOf(int id) const;
+  // The status text as a line of its own (in a log with the marks: "Ready  [VV.....]"); ""
+  // for none.
+  std::string StatusLine() const;
   void Take(int command, const std::string& name);
   void Note(const std::string& text);
   TerminalScreen& Screen() const;
+  const std::vector<ControlState>& States() const { return m_model.Controls(); }
 
   TerminalBackend& m_backend;
-  const DialogTemplate m_dialog;
-  DialogEvents& m_events;
+  DialogModel& m_model;
   const PanelLayout m_layout;
-  std::vector<ControlState> m_states;
-  std::map<int, int> m_printedPercent;           // progress bar index -> percentage printed last
-  std::map<int, std::wstring> m_refreshedTexts;  // edit index -> text at the last refresh
-  std::map<UINT_PTR, Timer> m_timers;
-  std::vector<std::string> m_shownPanel;  // the panel when shown, without the keys' line
+  // What a log has been told: whether each visible button is enabled, the percentage of each
+  // progress bar, the text of each edit that is no mark nor the status (by index), the panel as
+  // first shown.
+  std::map<int, bool> m_printedEnabled;
+  std::map<int, int> m_printedPercent;
+  std::map<int, std::wstring> m_printedTexts;
+  std::vector<std::string> m_shownPanel;  // without the keys' line
   bool m_shown = false;
-  bool m_ended = false;
-  int m_result = -1;
   bool m_endNoted = false;
   bool m_endCancelSent = false;
 };

@@ -38,14 +38,6 @@ bool IsButton(const ControlTemplate& control) {
          (control.style & WS_VISIBLE) != 0;
 }
 
-std::string Shown(const std::wstring& text) {
-  std::wstring shown;
-  for (wchar_t c : text) {
-    if (c != L'&') shown += c;
-  }
-  return TerminalText(shown);
-}
-
 }  // namespace
 
 TypedKey ReadTypedKey(const std::string& line, const DialogTemplate& dialog,
@@ -66,7 +58,7 @@ TypedKey ReadTypedKey(const std::string& line, const DialogTemplate& dialog,
     key.kind = TypedKey::Kind::Button;
     key.command = control.id;
     key.control = static_cast<int>(i);
-    key.name = Shown(states[i].text);
+    key.name = ButtonName(states[i].text);
     return key;
   }
   if (CloseCommand(dialog) == IDOK && std::string("ok").compare(0, typed.size(), typed) == 0) {
@@ -84,7 +76,7 @@ std::string KeyList(const DialogTemplate& dialog, const std::vector<ControlState
   std::string list;
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
     if (!IsButton(dialog.controls[i])) continue;
-    list += std::string(1, ButtonKey(states[i].text)) + " " + Shown(states[i].text) + ", ";
+    list += std::string(1, ButtonKey(states[i].text)) + " " + ButtonName(states[i].text) + ", ";
   }
   if (CloseCommand(dialog) == IDOK) list += "o OK, ";
   return list + "Esc Cancel";

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/framework/ui_thread.h"
+
 namespace framework::test {
 
-struct HeadlessBackend::DialogState {
+struct HeadlessBackend::Snapshot {
   UINT dialog = 0;
-  int closeCommand = IDCANCEL;
   std::map<int, std::wstring> texts;  // controls with an id
   std::map<int, bool> enabled;
   int progressPos = 0;
@@ -15,92 +16,103 @@ struct HeadlessBackend::DialogState {
   std::map<UINT_PTR, UINT> timers;
   HICON bigIcon = nullptr;
   HICON smallIcon = nullptr;
-  bool ended = false;
+
+  explicit Snapshot(const DialogModel* model = nullptr) {
+    if (model == nullptr) return;
+    const DialogTemplate& dialogTemplate = model->Template();
+    dialog = dialogTemplate.id;
+    bool barSeen = false;
+    for (std::size_t i = 0; i < dialogTemplate.controls.size(); ++i) {
+      const ControlTemplate& control = dialogTemplate.controls[i];
+      const ControlState& state = model->Controls()[i];
+      if (control.kind == ControlKind::ProgressBar && !barSeen) {
+        barSeen = true;
+        progressPos = state.position;
+        progressLower = state.lower;
+        progressUpper = state.upper;
+      }
+      if (control.id == IDC_STATIC) continue;
+      texts[control.id] = state.text;
+      enabled[control.id] = state.enabled;
+    }
+    timers = model->Timers();
+    bigIcon = model->Icon(true);
+    smallIcon = model->Icon(false);
+  }
 };
 
 class HeadlessBackend::View : public DialogView {
  public:
-  View(HeadlessBackend& backend, const DialogTemplate& dialog, DialogEvents& events)
-      : m_backend(backend), m_events(events), m_state(std::make_shared<DialogState>()) {
-    m_state->dialog = dialog.id;
-    m_state->closeCommand = CloseCommand(dialog);
-    for (const ControlTemplate& control : dialog.controls) {
-      if (control.id == IDC_STATIC) continue;
-      m_state->texts[control.id] = control.text;
-      m_state->enabled[control.id] = (control.style & WS_DISABLED) == 0;
-    }
+  View(HeadlessBackend& backend, DialogModel& model) : m_backend(backend), m_model(model) {}
+
+  ~View() override {
+    // The dialog goes: what it showed last stays to be asked.
+    m_backend.m_lastGone = std::make_shared<const Snapshot>(&m_model);
+    Leave();
   }
 
-  ~View() override { Leave(); }
+  DialogModel& Model() { return m_model; }
 
   void RunModal() override {
-    m_backend.m_stack.emplace_back(m_state.get(), &m_events);
+    m_backend.m_stack.push_back(this);
     Record(EventKind::Shown);
-    while (!m_state->ended) {
-      if (!m_backend.m_posted.empty()) {
-        std::function<void()> call = std::move(m_backend.m_posted.front());
-        m_backend.m_posted.pop_front();
-        call();
-        continue;
-      }
+    while (!m_model.Ended()) {
+      // The user waits while a handler runs: what it carries over and its end arrive here.
+      m_backend.RunPosted(m_model.Busy());
+      if (m_model.Ended() || m_model.Busy()) continue;
       if (m_backend.m_actions.empty()) {
         // The script is over while the dialog still shows: give up on it.
-        m_events.Abandon(-1);
+        m_model.Abandon(-1);
         break;
       }
       UserAction action = std::move(m_backend.m_actions.front());
       m_backend.m_actions.pop_front();
-      m_backend.Perform(*m_state, m_events, action);
+      m_backend.Perform(*this, action);
     }
     Leave();
   }
 
   void End(int result) override {
-    m_state->ended = true;
-    m_backend.m_lastEnded = m_state;
     m_backend.m_lastResult = result;
     Record(EventKind::Ended, result);
   }
 
-  void SetText(int id, const std::wstring& text) override { m_state->texts[id] = text; }
+  void SetText(int /*id*/, const std::wstring& /*text*/) override {}
 
-  void Enable(int id, bool enabled) override {
-    m_state->enabled[id] = enabled;
-    Record(EventKind::Enable, id, enabled ? 1 : 0);
-  }
+  void Enable(int id, bool enabled) override { Record(EventKind::Enable, id, enabled ? 1 : 0); }
 
   void SetProgressRange(int id, int lower, int upper) override {
-    m_state->progressLower = lower;
-    m_state->progressUpper = upper;
     Event event = Make(EventKind::ProgressRange, id, lower);
     event.upper = upper;
     m_backend.Record(std::move(event));
   }
 
   void SetProgressPos(int id, int position) override {
-    m_state->progressPos = position;
     Record(EventKind::ProgressPos, id, position);
   }
 
   void Refreshed() override {
+    const Snapshot now(&m_model);
     Event event = Make(EventKind::Refresh);
-    event.texts = m_state->texts;
-    event.enabled = m_state->enabled;
+    event.texts = now.texts;
+    event.enabled = now.enabled;
     m_backend.Record(std::move(event));
   }
 
-  void StartTimer(UINT_PTR timerId, UINT periodMs) override {
-    m_state->timers[timerId] = periodMs;
+  void QueuedCommandDone(int id, CommandOutcome outcome) override {
+    const bool taken = outcome == CommandOutcome::kTaken;
+    Record(taken ? EventKind::Command : EventKind::CommandRefused, id, static_cast<int>(outcome));
+  }
+
+  void TimerStarted(UINT_PTR timerId, UINT periodMs) override {
     Record(EventKind::TimerStarted, static_cast<int>(timerId), static_cast<int>(periodMs));
   }
 
-  void KillTimer(UINT_PTR timerId) override {
-    m_state->timers.erase(timerId);
+  void TimerKilled(UINT_PTR timerId) override {
     Record(EventKind::TimerKilled, static_cast<int>(timerId));
   }
 
   void SetIcon(HICON icon, bool big) override {
-    (big ? m_state->bigIcon : m_state->smallIcon) = icon;
     Event event = Make(EventKind::Icon, 0, big ? 1 : 0);
     event.icon = icon;
     m_backend.Record(std::move(event));
@@ -108,27 +120,24 @@ class HeadlessBackend::View : public DialogView {
 
   void Center() override { Record(EventKind::Centred); }
 
- private:
   Event Make(EventKind kind, int id = 0, int value = 0) const {
     Event event;
     event.kind = kind;
-    event.dialog = m_state->dialog;
+    event.dialog = m_model.Template().id;
     event.id = id;
     event.value = value;
     return event;
   }
+
+ private:
   void Record(EventKind kind, int id = 0, int value = 0) {
     m_backend.Record(Make(kind, id, value));
   }
 
-  void Leave() {
-    auto& stack = m_backend.m_stack;
-    std::erase_if(stack, [&](const auto& showing) { return showing.first == m_state.get(); });
-  }
+  void Leave() { std::erase(m_backend.m_stack, this); }
 
   HeadlessBackend& m_backend;
-  DialogEvents& m_events;
-  std::shared_ptr<DialogState> m_state;
+  DialogModel& m_model;
 };
 
 HeadlessBackend::HeadlessBackend() = default;
@@ -138,56 +147,63 @@ void HeadlessBackend::Queue(UserAction action) {
   m_actions.push_back(std::move(action));
 }
 
-bool HeadlessBackend::Inject(const UserAction& action) {
-  if (action.kind == UserAction::Kind::Call) {
-    if (action.call) action.call();
-    return true;
-  }
-  if (m_stack.empty()) return false;
-  return Perform(*m_stack.back().first, *m_stack.back().second, action);
+CommandOutcome HeadlessBackend::Inject(const UserAction& action) {
+  CommandOutcome outcome = CommandOutcome::kEnded;
+  CallOnUiThread([&] {
+    if (action.kind == UserAction::Kind::Call) {
+      if (action.call) action.call();
+      outcome = CommandOutcome::kTaken;
+    } else if (!m_stack.empty()) {
+      outcome = Perform(*m_stack.back(), action);
+    }
+  });
+  return outcome;
 }
 
-bool HeadlessBackend::Perform(DialogState& dialog, DialogEvents& events, const UserAction& action) {
-  Event event;
-  event.dialog = dialog.dialog;
-  switch (action.kind) {
-    case UserAction::Kind::Call:
-      if (action.call) action.call();
-      return true;
-    case UserAction::Kind::Tick: {
-      event.kind = EventKind::Tick;
-      event.id = action.id;
-      // Recorded before the handler runs, so that what the handler does follows it.
-      m_events.push_back(event);
-      const std::size_t index = m_events.size() - 1;
-      const bool taken = events.Tick(static_cast<UINT_PTR>(action.id));
-      if (!taken) m_events[index].kind = EventKind::TickRefused;
-      return taken;
-    }
-    case UserAction::Kind::Press:
-    case UserAction::Kind::Escape:
-    case UserAction::Kind::Close:
-      break;
+CommandOutcome HeadlessBackend::Perform(View& view, const UserAction& action) {
+  DialogModel& model = view.Model();
+  if (action.kind == UserAction::Kind::Call) {
+    if (action.call) action.call();
+    return CommandOutcome::kTaken;
   }
-  int command = action.id;
-  if (action.kind == UserAction::Kind::Escape) command = IDCANCEL;
-  if (action.kind == UserAction::Kind::Close) command = dialog.closeCommand;
-  event.kind = EventKind::Command;
-  event.id = command;
-  // A disabled button cannot be pressed, as in the window and the terminal.
-  if (action.kind == UserAction::Kind::Press) {
-    const auto state = dialog.enabled.find(command);
-    if (state != dialog.enabled.end() && !state->second) {
-      event.kind = EventKind::CommandRefused;
-      m_events.push_back(event);
-      return false;
-    }
-  }
-  m_events.push_back(event);
+  const bool tick = action.kind == UserAction::Kind::Tick;
+  int id = action.id;
+  if (action.kind == UserAction::Kind::Escape) id = IDCANCEL;
+  if (action.kind == UserAction::Kind::Close) id = CloseCommand(model.Template());
+  // Recorded before the framework acts on it, so that what an OK or Cancel does follows it.
+  m_events.push_back(view.Make(tick ? EventKind::Tick : EventKind::Command, id));
   const std::size_t index = m_events.size() - 1;
-  const bool taken = events.Command(command);
-  if (!taken) m_events[index].kind = EventKind::CommandRefused;
-  return taken;
+  const CommandOutcome outcome =
+      tick ? model.Tick(static_cast<UINT_PTR>(action.id)) : model.Command(id);
+  Event& event = m_events[index];
+  event.value = static_cast<int>(outcome);
+  if (outcome == CommandOutcome::kQueued) {
+    event.kind = EventKind::CommandQueued;
+  } else if (outcome != CommandOutcome::kTaken) {
+    event.kind = tick ? EventKind::TickRefused : EventKind::CommandRefused;
+  }
+  return outcome;
+}
+
+void HeadlessBackend::RunPosted(bool wait) {
+  for (;;) {
+    std::function<void()> call;
+    {
+      std::unique_lock<std::mutex> lock(m_postedMutex);
+      if (wait) m_postedArrived.wait(lock, [&] { return !m_posted.empty(); });
+      if (m_posted.empty()) return;
+      call = std::move(m_posted.front());
+      m_posted.pop_front();
+    }
+    call();
+    wait = false;
+  }
+}
+
+void HeadlessBackend::PostToUiThread(std::function<void()> call) {
+  std::lock_guard<std::mutex> lock(m_postedMutex);
+  m_posted.push_back(std::move(call));
+  m_postedArrived.notify_all();
 }
 
 std::vector<Event> HeadlessBackend::EventsOf(EventKind kind) const {
@@ -216,7 +232,7 @@ std::vector<std::wstring> HeadlessBackend::RefreshedTexts(int id) const {
   return texts;
 }
 
-void HeadlessBackend::RecordBeep(UINT type) {
+void HeadlessBackend::Beep(UINT type) {
   Event event;
   event.kind = EventKind::Beep;
   event.dialog = CurrentDialog();
@@ -236,60 +252,47 @@ void HeadlessBackend::Record(Event event) {
   m_events.push_back(std::move(event));
 }
 
-const HeadlessBackend::DialogState* HeadlessBackend::Current() const {
-  if (!m_stack.empty()) return m_stack.back().first;
-  return m_lastEnded.get();
+HeadlessBackend::Snapshot HeadlessBackend::Current() const {
+  if (!m_stack.empty()) return Snapshot(&m_stack.back()->Model());
+  return m_lastGone ? *m_lastGone : Snapshot();
 }
 
 UINT HeadlessBackend::CurrentDialog() const {
-  const DialogState* state = Current();
-  return state != nullptr ? state->dialog : 0;
+  return Current().dialog;
 }
 
 std::wstring HeadlessBackend::Text(int id) const {
-  const DialogState* state = Current();
-  if (state == nullptr) return {};
-  auto found = state->texts.find(id);
-  return found != state->texts.end() ? found->second : std::wstring();
+  const Snapshot state = Current();
+  auto found = state.texts.find(id);
+  return found != state.texts.end() ? found->second : std::wstring();
 }
 
 bool HeadlessBackend::Enabled(int id) const {
-  const DialogState* state = Current();
-  if (state == nullptr) return false;
-  auto found = state->enabled.find(id);
-  return found != state->enabled.end() && found->second;
+  const Snapshot state = Current();
+  auto found = state.enabled.find(id);
+  return found != state.enabled.end() && found->second;
 }
 
 int HeadlessBackend::ProgressPos() const {
-  const DialogState* state = Current();
-  return state != nullptr ? state->progressPos : 0;
+  return Current().progressPos;
 }
 
 std::pair<int, int> HeadlessBackend::ProgressRange() const {
-  const DialogState* state = Current();
-  if (state == nullptr) return {0, 100};
-  return {state->progressLower, state->progressUpper};
+  const Snapshot state = Current();
+  return {state.progressLower, state.progressUpper};
 }
 
 std::map<UINT_PTR, UINT> HeadlessBackend::ActiveTimers() const {
-  const DialogState* state = Current();
-  return state != nullptr ? state->timers : std::map<UINT_PTR, UINT>{};
+  return Current().timers;
 }
 
 HICON HeadlessBackend::Icon(bool big) const {
-  const DialogState* state = Current();
-  if (state == nullptr) return nullptr;
-  return big ? state->bigIcon : state->smallIcon;
+  const Snapshot state = Current();
+  return big ? state.bigIcon : state.smallIcon;
 }
 
-std::unique_ptr<DialogView> HeadlessBackend::CreateView(const DialogTemplate& dialog,
-                                                        DialogEvents& events) {
-  auto view = std::make_unique<View>(*this, dialog, events);
-  return view;
-}
-
-void HeadlessBackend::PostToUiThread(std::function<void()> call) {
-  m_posted.push_back(std::move(call));
+std::unique_ptr<DialogView> HeadlessBackend::CreateView(DialogModel& dialog) {
+  return std::make_unique<View>(*this, dialog);
 }
 
 ScopedHeadlessBackend::ScopedHeadlessBackend() : m_previous(CurrentWindowBackend()) {

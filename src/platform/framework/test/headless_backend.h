@@ -1,19 +1,23 @@
 // The headless window backend for tests: no window at all. It records in one ordered list every
 // dialog shown, refresh, enable, progress range and position, timer started and killed, icon,
-// centring, command, tick and end, and it plays a scripted user: the actions a test queues
-// before DoModal are taken, one at a time, by the modal loop of whichever dialog shows. When the
+// centring, command (taken, queued or refused), tick, beep and end, and it plays a scripted
+// user: the actions a test queues before DoModal are taken, one at a time, by the modal loop of
+// whichever dialog shows, each once no handler runs (a user who waits for the window). When the
 // actions run out while a dialog still shows, its loop ends it with -1, so a test never hangs.
 //
-// Handlers run inline on the test's thread (the modem side runs on virtual time), with the same
-// guard as in the window: while one runs, commands and ticks are refused. Inject() performs an
-// action at once, so a test can try OK, Cancel or close from inside a running handler (from a
-// progress view or a device hook) and see it refused.
+// Handlers run on the framework's handler thread as in the program, their window operations
+// carried to the test's thread (the modal loop's). Inject() performs an action at once, also
+// from inside a running handler (a progress view, a device hook), so a test can try OK, Cancel,
+// a click or close while it runs and see what becomes of it.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,9 +44,10 @@ class HeadlessBackend : public WindowBackend {
   void Tick(UINT_PTR timerId) { Queue(UserAction::Tick(timerId)); }
   void Call(std::function<void()> call) { Queue(UserAction::Call(std::move(call))); }
   std::size_t PendingActions() const { return m_actions.size(); }
-  // Performs `action` at once on the dialog showing now; returns whether the framework took it
-  // (false also when no dialog shows). A Call action just runs.
-  bool Inject(const UserAction& action);
+  // Performs `action` at once on the dialog showing now, on the user-interface thread (carried
+  // there from the handler thread); returns what became of it (kEnded when no dialog shows; a
+  // Call action just runs and counts as taken).
+  CommandOutcome Inject(const UserAction& action);
 
   // --- The record -----------------------------------------------------------------------------
   const std::vector<Event>& Events() const { return m_events; }
@@ -51,14 +56,11 @@ class HeadlessBackend : public WindowBackend {
   std::vector<int> ProgressPositions() const;
   // The texts of control `id` at each refresh, in order.
   std::vector<std::wstring> RefreshedTexts(int id) const;
-  void ClearEvents() { m_events.clear(); }
-  // Adds a beep to the record (RecordingTestBackend sends the machine's beeps here).
-  void RecordBeep(UINT type);
-  // Adds the start or end of an update at the machine's tick count (likewise).
+  // Adds the start or end of an update at the machine's tick count (RecordingTestBackend sends
+  // the machine's here); on the user-interface thread.
   void RecordUpdate(bool started, DWORD tick);
 
   // --- State now: of the dialog showing now, or else of the dialog that ended last ------------
-  bool Showing() const { return !m_stack.empty(); }
   UINT CurrentDialog() const;  // its template id; 0 before any dialog
   std::wstring Text(int id) const;
   bool Enabled(int id) const;
@@ -70,27 +72,31 @@ class HeadlessBackend : public WindowBackend {
   std::optional<int> LastResult() const { return m_lastResult; }
 
   // WindowBackend
-  std::unique_ptr<DialogView> CreateView(const DialogTemplate& dialog,
-                                         DialogEvents& events) override;
-  bool HandlersOnWorker() const override { return false; }
+  std::unique_ptr<DialogView> CreateView(DialogModel& dialog) override;
   void PostToUiThread(std::function<void()> call) override;
+  void Beep(UINT type) override;
 
-  // Used by the views.
-  struct DialogState;
+  // What a dialog showed, kept once it has gone.
+  struct Snapshot;
   class View;
 
  private:
   friend class View;
   void Record(Event event);
-  const DialogState* Current() const;
-  bool Perform(DialogState& dialog, DialogEvents& events, const UserAction& action);
+  // The state to answer from: the dialog showing now, else the last one gone.
+  Snapshot Current() const;
+  CommandOutcome Perform(View& view, const UserAction& action);
+  // Runs the calls posted to the user-interface thread; with `wait`, first waits for one.
+  void RunPosted(bool wait);
 
   std::deque<UserAction> m_actions;
   std::vector<Event> m_events;
-  // Dialogs showing, innermost last, with the framework's events object of each.
-  std::vector<std::pair<DialogState*, DialogEvents*>> m_stack;
-  std::shared_ptr<DialogState> m_lastEnded;
+  std::vector<View*> m_stack;  // dialogs showing, innermost last
+  std::shared_ptr<const Snapshot> m_lastGone;
   std::optional<int> m_lastResult;
+
+  std::mutex m_postedMutex;
+  std::condition_variable m_postedArrived;
   std::deque<std::function<void()>> m_posted;
 };
 

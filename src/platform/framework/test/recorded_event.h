@@ -5,7 +5,31 @@
 #include <ostream>
 #include <string>
 
+#include "platform/framework/window_backend.h"
 #include "platform/win_types.h"
+
+namespace framework {
+
+// For a test's messages.
+inline std::ostream& operator<<(std::ostream& out, CommandOutcome outcome) {
+  switch (outcome) {
+    case CommandOutcome::kTaken:
+      return out << "taken";
+    case CommandOutcome::kQueued:
+      return out << "queued";
+    case CommandOutcome::kDisabled:
+      return out << "refused: disabled";
+    case CommandOutcome::kBusy:
+      return out << "refused: busy";
+    case CommandOutcome::kEnded:
+      return out << "refused: ended";
+    case CommandOutcome::kNoTimer:
+      return out << "refused: no timer";
+  }
+  return out << "?";
+}
+
+}  // namespace framework
 
 namespace framework::test {
 
@@ -20,10 +44,12 @@ enum class EventKind {
   Icon,            // icon: handle, value: 1 big / 0 small
   Centred,         // the dialog was centred
   Ended,           // id: the dialog's result
-  Command,         // id: command taken by the framework (press, Escape, close)
-  CommandRefused,  // id: command not taken (a handler ran, or the dialog had ended)
+  Command,         // id: command taken by the framework (press, Escape, close), also a queued
+                   // one delivered once the handler returned
+  CommandQueued,   // id: command given while a handler ran, to be delivered once it returns
+  CommandRefused,  // id: command refused, or a queued one dropped (value: the CommandOutcome)
   Tick,            // id: timer tick taken
-  TickRefused,     // id: timer tick not taken
+  TickRefused,     // id: timer tick not taken (value: the CommandOutcome)
   Beep,            // id: the sound (MB_OK, MB_ICONEXCLAMATION, ...)
   UpdateStarted,   // the machine: an update started (value: the tick count then)
   UpdateEnded,     // the machine: the update ended (value: the tick count then)
@@ -53,6 +79,8 @@ inline const char* ToString(EventKind kind) {
       return "Ended";
     case EventKind::Command:
       return "Command";
+    case EventKind::CommandQueued:
+      return "CommandQueued";
     case EventKind::CommandRefused:
       return "CommandRefused";
     case EventKind::Tick:

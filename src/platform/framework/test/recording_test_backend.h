@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/framework/test/headless_backend.h"
+#include "platform/framework/ui_thread.h"
+#include "platform/framework/window_backend.h"
 #include "platform/test/test_backend.h"
 
 namespace framework::test {
@@ -11,20 +13,26 @@ class RecordingTestBackend : public platform::test::TestBackend {
  public:
   explicit RecordingTestBackend(HeadlessBackend& window) : m_window(window) {}
 
+  // The beep reaches the window as in the program: carried to the user-interface thread.
   void Beep(UINT type) override {
     platform::test::TestBackend::Beep(type);
-    m_window.RecordBeep(type);
+    BeepOnWindow(type);
   }
   void UpdateStarted() override {
     platform::test::TestBackend::UpdateStarted();
-    m_window.RecordUpdate(true, updateMarks.back().tick);
+    Record(true);
   }
   void UpdateEnded() override {
     platform::test::TestBackend::UpdateEnded();
-    m_window.RecordUpdate(false, updateMarks.back().tick);
+    Record(false);
   }
 
  private:
+  void Record(bool started) {
+    const DWORD tick = updateMarks.back().tick;
+    CallOnUiThread([&] { m_window.RecordUpdate(started, tick); });
+  }
+
   HeadlessBackend& m_window;
 };
 
