@@ -1,0 +1,62 @@
+// A flash cut short and brought back, on real processes: an update through the terminal
+// front-end is killed (SIGKILL, which no program can hold back) in the middle of its block
+// writes, which leaves the virtual modem without firmware, waiting in its boot downloader;
+// vkm310-loader --recover --yes then writes the carried image and puts the modem's own NV items
+// back from the killed update's backup. About fifteen minutes of real time.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "../support/child_process.h"
+#include "program_folders.h"
+
+namespace {
+
+TEST(Recover, KilledMidFlashThenRecoveredWithItsOwnItems) {
+  ProgramFolders folders;
+  ASSERT_TRUE(folders.Made());
+  const auto env = folders.Env();
+
+  ChildProcess sim(
+      {VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", "1", "--expect-image", VKM_IMAGE_FILE},
+      {});
+  ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
+  {
+    ChildProcess loader({VKM_LOADER_PROGRAM}, env);
+    loader.Write("a\nd\n");
+    ASSERT_TRUE(loader.WaitFor("Downloading ...", 5 * 60 * 1000)) << loader.Output();
+    // Well into the block writes.
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    loader.Signal(SIGKILL);
+    loader.Wait(10'000);
+    EXPECT_EQ(loader.Output().find("Download OK!!!"), std::string::npos);
+  }
+  {
+    // The killed update's record says so once its program is gone.
+    ChildProcess nv({VKM_NV_PROGRAM, "list"}, env);
+    EXPECT_EQ(nv.Wait(10'000), 0) << nv.Output();
+    EXPECT_NE(nv.Output().find("by vkm310-loader on COM1, firmware TQZ0.2.9: ended while running"),
+              std::string::npos)
+        << nv.Output();
+  }
+  {
+    ChildProcess recover({VKM_LOADER_PROGRAM, "--recover", "--yes"}, env);
+    EXPECT_EQ(recover.Wait(20 * 60 * 1000), 0) << recover.Output();
+    EXPECT_NE(recover.Output().find("Modem found on COM1, in its boot downloader"),
+              std::string::npos)
+        << recover.Output();
+    EXPECT_NE(recover.Output().find("Recovered: the modem on COM1"), std::string::npos)
+        << recover.Output();
+  }
+  sim.Signal(SIGTERM);
+  sim.Wait(5000);
+  const std::string summary = ProgramFolders::Summary(sim.Output());
+  EXPECT_NE(summary.find("flash equals " VKM_IMAGE_FILE ": yes"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("NV items differing from the original: none"), std::string::npos)
+      << summary;
+}
+
+}  // namespace
