@@ -298,7 +298,6 @@ TEST_F(TerminalTest, DrawsThePanelDialogWithLabelsMarksInARowAndTheButtonsState)
 
   const std::string footer = "footer, right";
   EXPECT_EQ(Lines(peer->Finish()), (std::vector<std::string>{
-                                       "Ready  [ABCDEF.]",  // the first refresh, before it shows
                                        "== Panel ==  [o] OK",
                                        "-- Versions --",
                                        "  From: 1.0",
@@ -311,6 +310,63 @@ TEST_F(TerminalTest, DrawsThePanelDialogWithLabelsMarksInARowAndTheButtonsState)
                                        std::string(40 - footer.size(), ' ') + footer,
                                        "(a key's letter and Enter; Esc: Cancel)",
                                        "> OK",
+                                   }));
+}
+
+// A log reads top to bottom: the panel first, with what the initialisation's refreshes set in
+// it, then each change once, in the order it was made (the loader's start: the carried version
+// set, the search, the modem's version found, Download enabled again).
+TEST_F(TerminalTest, LogShowsThePanelFirstThenEachChangeOnce) {
+  auto peer = Peer(PeerKind::Pipes);
+  ASSERT_NE(peer, nullptr);
+  peer->Type("o\n");
+  ScriptDlg dialog(kPanelDialog);
+  dialog.texts = {{kFrom, L"From:"}, {kTo, L"To:"}, {kStatus, L"Searching ..."}};
+  dialog.init = [](ScriptDlg& d) {  // after the base's first refresh
+    d.texts[kTo] = L"To: 2.0";
+    d.UpdateData(FALSE);
+    d.SetTimer(1, 20);
+  };
+  dialog.tick = [](ScriptDlg& d, UINT_PTR id) {
+    d.GetDlgItem(kWork)->EnableWindow(FALSE);
+    d.KillTimer(id);
+    d.texts[kFrom] = L"From: 1.0";
+    d.Status(L"Ready");
+    d.Status(L"Ready");  // changes nothing
+    d.GetDlgItem(kWork)->EnableWindow(TRUE);
+  };
+  EXPECT_EQ(Run(dialog, *peer), IDOK);
+
+  const std::string footer = std::string(40 - 13, ' ') + "footer, right";
+  const std::string marks = "  [ ] [ ] [ ] [ ] [ ] [ ] [ ]";
+  EXPECT_EQ(Lines(peer->Finish()), (std::vector<std::string>{
+                                       "== Panel ==  [o] OK",
+                                       "-- Versions --",
+                                       "  From:",
+                                       "  To: 2.0",
+                                       "[d] Download",
+                                       "Status: Searching ...",
+                                       "Progress: [....................]   0%",
+                                       "-- Step --",
+                                       marks,
+                                       footer,
+                                       "(a key's letter and Enter; Esc: Cancel)",
+                                       "(d) Download disabled",
+                                       "Ready  [.......]",
+                                       "From: 1.0",
+                                       "[d] Download",
+                                       "> OK",
+                                       // what it showed last
+                                       "== Panel ==  [o] OK",
+                                       "-- Versions --",
+                                       "  From: 1.0",
+                                       "  To: 2.0",
+                                       "[d] Download",
+                                       "Status: Ready",
+                                       "Progress: [....................]   0%",
+                                       "-- Step --",
+                                       marks,
+                                       footer,
                                    }));
 }
 

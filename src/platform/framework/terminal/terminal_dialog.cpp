@@ -80,8 +80,14 @@ void TerminalDialogView::SetProgressPos(int id, int /*position*/) {
 }
 
 void TerminalDialogView::Refreshed() {
+  // Before the dialog shows, its panel will show what a refresh set.
+  if (!m_shown) return;
+  // The status line, when a refresh changed what it shows.
   const std::string line = StatusLine();
-  if (!line.empty()) Screen().Line(line);
+  if (line != m_printedStatus) {
+    m_printedStatus = line;
+    if (!line.empty()) Screen().Line(line);
+  }
   // A log or a script also sees the other texts that a refresh changed (the modem's version
   // found by discovery), each on a line of its own; a terminal sees them in the panel.
   if (Screen().IsTerminal()) return;
@@ -116,6 +122,7 @@ std::string TerminalDialogView::StatusLine() const {
 
 void TerminalDialogView::Show() {
   m_shown = true;
+  m_printedStatus = StatusLine();
   // What a log is told from now on is what changes after the panel.
   const auto& controls = m_model.Template().controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {

@@ -72,9 +72,10 @@ class TerminalDialogView : public DialogView {
   TerminalBackend& m_backend;
   DialogModel& m_model;
   const PanelLayout m_layout;
-  // What a log has been told: whether each visible button is enabled, the percentage of each
-  // progress bar, the text of each edit that is no mark nor the status (by index), the panel as
-  // first shown.
+  // What has been told: the status line; in a log also whether each visible button is enabled,
+  // the percentage of each progress bar, the text of each edit that is no mark nor the status
+  // (by index), the panel as first shown.
+  std::string m_printedStatus;
   std::map<int, bool> m_printedEnabled;
   std::map<int, int> m_printedPercent;
   std::map<int, std::wstring> m_printedTexts;
