@@ -49,10 +49,7 @@ TEST(NvRepair, FailedUpdateThenRestoreBringsBackTheModemsItems) {
   }
   sim.Signal(SIGTERM);
   sim.Wait(5000);
-  const std::string summary = ProgramFolders::Summary(sim.Output());
-  EXPECT_NE(summary.find("flash equals " VKM_IMAGE_FILE ": yes"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("NV items differing from the original: none"), std::string::npos)
-      << summary;
+  ProgramFolders::ExpectImageAndOwnItems(sim.Output(), VKM_IMAGE_FILE);
 }
 
 }  // namespace

@@ -50,9 +50,7 @@ class ParallelUpdates : public ::testing::Test {
     const std::string summary = ProgramFolders::Summary(station.sim->Output());
     EXPECT_NE(summary.find("NV seed: " + std::to_string(port) + "\n"), std::string::npos)
         << summary;
-    EXPECT_NE(summary.find("flash equals " VKM_IMAGE_FILE ": yes"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("NV items differing from the original: none"), std::string::npos)
-        << summary;
+    ProgramFolders::ExpectImageAndOwnItems(station.sim->Output(), VKM_IMAGE_FILE);
   }
 
   ProgramFolders folders;

@@ -3,6 +3,7 @@
 // what the virtual modem's summary says at the end.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -40,6 +41,15 @@ class ProgramFolders {
   // The virtual modem's summary, from its log: what follows "summary" ("" when there is none).
   static std::string Summary(const std::string& simLog) {
     return simLog.substr(std::min(simLog.find("summary"), simLog.size()));
+  }
+
+  // Fails the test unless the virtual modem's summary shows the carried image (`image`, the
+  // file it was told to expect) in its flash and none of its NV items changed.
+  static void ExpectImageAndOwnItems(const std::string& simLog, const std::string& image) {
+    const std::string summary = Summary(simLog);
+    EXPECT_NE(summary.find("flash equals " + image + ": yes"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("NV items differing from the original: none"), std::string::npos)
+        << summary;
   }
 
  private:
