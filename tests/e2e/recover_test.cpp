@@ -2,7 +2,7 @@
 // front-end is killed (SIGKILL, which no program can hold back) in the middle of its block
 // writes, which leaves the virtual modem without firmware, waiting in its boot downloader;
 // vkm310-loader --recover --yes then writes the carried image and puts the modem's own NV items
-// back from the killed update's backup. About fifteen minutes of real time.
+// back from the killed update's backup. About eleven minutes of real time.
 #include <gtest/gtest.h>
 #include <signal.h>
 
