@@ -86,6 +86,10 @@ class CModemLink : public CWnd {
   bool RestoreNv();
   // Restores the NV items from the backup file at `path`.
   bool RestoreNvFrom(const std::string& path);
+  // Takes the backup file at `path` as this link's own, held by a descriptor from now on, so
+  // that RestoreNv writes exactly these items whatever later becomes of the name. With
+  // `checksum`, only a file of that content is taken. False when it cannot be read or differs.
+  bool HoldBackup(const std::string& path, const std::string& checksum = "");
   // Writes how the update of this link's backup ended into its record ("done", "failed at
   // <step>") and lets the backup go.
   void EndOwnBackup(const char* pszOutcome);

@@ -16,6 +16,7 @@
 #include "app/recover/recover_tool.h"
 #include "data/firmware_image.h"
 #include "link/modem_link.h"
+#include "ops/nv_backup_file.h"
 #include "ops/nv_backup_record.h"
 #include "platform/test/scripted_device.h"
 #include "platform/test/test_backend.h"
@@ -114,6 +115,29 @@ TEST_F(RecoverTest, ModemInItsDownloaderGetsTheImageAndItsOwnItems) {
   ASSERT_EQ(scoped.backend.updateMarks.size(), 2u);
   EXPECT_TRUE(scoped.backend.updateMarks[0].started);
   EXPECT_FALSE(scoped.backend.updateMarks[1].started);
+}
+
+// The failed update's backup is the current file; another loader on the bench finishes a
+// backup of another modem while this flash runs, and takes that name.
+TEST_F(RecoverTest, AnotherLoadersBackupDuringTheFlashIsNotWritten) {
+  FailedUpdateBackup();
+  AttachCutShortModem();
+  bool replaced = false;
+  model().SetObserver([&](const sim::Event& e) {
+    if (replaced || e.kind != sim::Event::Kind::kDlRequest || e.bytes.empty() ||
+        e.bytes[0] != kBlockWrite)
+      return;
+    replaced = true;
+    nvfile::PendingBackup other(state.BackupPath());
+    std::FILE* file = other.Open();
+    ASSERT_NE(file, nullptr);
+    std::fputs("1\n8527A50001020304\n", file);
+    ASSERT_TRUE(other.Commit());
+  });
+  ASSERT_EQ(Run(Yes()), recovery::kRecovered) << err.str();
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(model().Nv(), own);
+  EXPECT_EQ(Slurp(state.BackupPath()), "1\n8527A50001020304\n");
 }
 
 TEST_F(RecoverTest, ModemLeftInDmModeGetsTheImageAndItsOwnItems) {

@@ -219,9 +219,14 @@ int Restore(const std::string& file, int port, bool yes, std::istream& in, std::
 
   tools::ProgressLines progress(out);
   CModemLink link;
+  // Held from here: exactly the items checked and shown are written.
+  if (!link.HoldBackup(chosen.path, chosen.checksum)) {
+    err << "vkm310-nv: " << chosen.path << " changed since it was checked\n";
+    return kFailed;
+  }
   if (!Connect(link, port, out, err) || !Unlock(link, out, err)) return kFailed;
   out << "NV Restoring ...\n" << std::flush;
-  if (!link.RestoreNvFrom(chosen.path)) {
+  if (!link.RestoreNv()) {
     err << "vkm310-nv: the NV restore failed\n";
     return kFailed;
   }

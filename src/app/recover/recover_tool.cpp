@@ -54,12 +54,18 @@ bool Sound(const std::string& path, std::string& why) {
   return sound;
 }
 
-// The NV backup to restore: the one named, or that of the update that failed on `port`.
-// Empty, with the reason on `why`, when there is none to trust.
-std::string ChooseBackup(const Options& options, int port, std::ostream& out, std::string& why) {
+// The NV backup to restore, held by `link` from now on (another loader's backup may take the
+// name while the flash is written): the one named, or that of the update that failed on
+// `port`. Empty, with the reason on `why`, when there is none to trust.
+std::string ChooseBackup(CModemLink& link, const Options& options, int port, std::ostream& out,
+                         std::string& why) {
   if (!options.backup.empty()) {
     if (!Sound(options.backup, why)) {
       why = "the backup " + options.backup + " is " + why;
+      return "";
+    }
+    if (!link.HoldBackup(options.backup)) {
+      why = "the backup " + options.backup + " cannot be read";
       return "";
     }
     out << "NV items from " << options.backup << "\n";
@@ -71,7 +77,7 @@ std::string ChooseBackup(const Options& options, int port, std::ostream& out, st
     why = "no update on COM" + std::to_string(port) + " failed after its backup";
     return "";
   }
-  if (choice.file.empty()) {
+  if (choice.file.empty() || !link.HoldBackup(choice.file, choice.newest.checksum)) {
     why = "the backup of the update that failed on COM" + std::to_string(port) +
           " is gone or damaged";
     return "";
@@ -119,7 +125,7 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
       << (found == Found::kDm ? ", in its DM mode\n" : ", in its boot downloader\n");
 
   std::string why;
-  const std::string backup = ChooseBackup(options, port, out, why);
+  const std::string backup = ChooseBackup(link, options, port, out, why);
   if (backup.empty())
     out << "The NV items will not be restored: " << why
         << " (name a backup with --backup FILE; vkm310-nv list shows them)\n";
@@ -162,7 +168,7 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
     return kFailed;
   }
   out << "NV Restoring ...\n" << std::flush;
-  if (!link.SetLinkMode(0) || !link.GoOffline() || !link.RestoreNvFrom(backup)) {
+  if (!link.SetLinkMode(0) || !link.GoOffline() || !link.RestoreNv()) {
     err << kProgram << ": Error! NV Restore: the firmware is back, the NV items are not; "
         << "vkm310-nv restore " << backup << " --port " << port << " tries again\n";
     return kFailed;
