@@ -50,6 +50,12 @@ void CModemLink::InitModem(char* pszVersion, int nVersionCapacity) {
   std::snprintf(pszVersion, static_cast<std::size_t>(nVersionCapacity), "From: %s", version);
 }
 
+const char* CModemLink::VersionOf(const char* pszFromText) {
+  constexpr char kLabel[] = "From: ";
+  return std::strncmp(pszFromText, kLabel, sizeof kLabel - 1) == 0 ? pszFromText + sizeof kLabel - 1
+                                                                   : "";
+}
+
 void CModemLink::RunAtScript(int nScript) {
   RunAtCommands(nScript == 1 ? kPreUpdateScript : kPostUpdateScript);
 }

@@ -48,6 +48,8 @@ class CModemLink : public CWnd {
   // Puts the modem into its known command state; with a buffer, reads its version into it as
   // "From: <version>", cut to nVersionCapacity with its zero.
   void InitModem(char* pszVersion, int nVersionCapacity);
+  // The version alone in a text InitModem made, without its "From: " label; "" when none.
+  static const char* VersionOf(const char* pszFromText);
   // 1: the pre-update script; anything else: the post-update script.
   void RunAtScript(int nScript);
   // Sends each command of an "END"-terminated list, with the progress bar and pauses.

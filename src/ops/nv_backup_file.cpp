@@ -105,16 +105,6 @@ bool KeepDatedCopy(const std::string& path) {
   return false;
 }
 
-std::string ContentOf(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string content;
-  if (fd >= 0) {
-    if (!nvrecord::ReadAll(fd, content)) content.clear();
-    close(fd);
-  }
-  return content;
-}
-
 // Keeps the newest kDatedCopiesKept copies, and besides them every copy that holds the items
 // of an update that has not ended well (running, failed, or its program gone): those may be
 // the only copy of a modem's items. Records whose backup is gone go with it.
@@ -125,9 +115,9 @@ void PruneDatedCopies(const std::string& path) {
     if (record.outcome != nvrecord::kDone) needed.insert(record.checksum);
   }
   std::vector<std::string> copies = DatedCopies(path);
-  std::set<std::string> present = {nvrecord::Checksum(ContentOf(path))};
+  std::set<std::string> present = {nvrecord::ChecksumOfFile(path)};
   for (std::size_t i = 0; i < copies.size(); ++i) {
-    const std::string checksum = nvrecord::Checksum(ContentOf(copies[i]));
+    const std::string checksum = nvrecord::ChecksumOfFile(copies[i]);
     if (i + kDatedCopiesKept < copies.size() && needed.count(checksum) == 0) {
       unlink(copies[i].c_str());
     } else {

@@ -110,6 +110,15 @@ bool ReadAll(int fd, std::string& content) {
   }
 }
 
+std::string ChecksumOfFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string content;
+  const bool read = ReadAll(fd, content);
+  ::close(fd);
+  return read ? Checksum(content) : "";
+}
+
 bool Create(const std::string& backupPath, Record& record) {
   std::tm local{};
   localtime_r(&record.time, &local);
@@ -223,12 +232,7 @@ PortChoice ChooseForPort(const std::string& backupPath, int port) {
   files.push_back(backupPath);
   std::reverse(files.begin(), files.end());  // newest first
   for (const std::string& file : files) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    std::string content;
-    const bool read = ReadAll(fd, content);
-    ::close(fd);
-    if (!read || Checksum(content) != choice.newest.checksum) continue;
+    if (ChecksumOfFile(file) != choice.newest.checksum) continue;
     std::FILE* stream = std::fopen(file.c_str(), "r");
     if (stream == nullptr) continue;
     std::vector<std::string> lines;

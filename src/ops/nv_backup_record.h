@@ -32,6 +32,8 @@ std::string Checksum(const std::string& content);
 // The whole content of the file open on `fd`, read from its start; false on a read error or a
 // file larger than any backup can be.
 bool ReadAll(int fd, std::string& content);
+// The checksum of the file at `path`; empty when it cannot be read whole.
+std::string ChecksumOfFile(const std::string& path);
 
 // Writes a new record for `record` beside the backup at `backupPath`, its name from
 // record.time; sets record.path. False when it cannot be written whole.

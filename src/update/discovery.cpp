@@ -1,7 +1,5 @@
 // Modem discovery, run once by the dialog's first timer tick: the ports probed, the modem's
 // port kept open, its firmware version shown beside the carried one.
-#include <cstring>
-
 #include "platform/framework/progress_ctrl.h"
 #include "platform/services.h"
 #include "update/loader_dlg.h"
@@ -22,10 +20,7 @@ void CLoaderDlg::OnTimer(UINT_PTR nIDEvent) {
     m_strStatus = L"Ready to DOWNLOAD ...";
     char version[kVersionText] = "";
     m_link.InitModem(version, sizeof version);
-    // Kept for the record of a backup: the version alone, without its label.
-    constexpr char kLabel[] = "From: ";
-    m_link.m_strModemVersion =
-        std::strncmp(version, kLabel, sizeof kLabel - 1) == 0 ? version + sizeof kLabel - 1 : "";
+    m_link.m_strModemVersion = CModemLink::VersionOf(version);  // for the record of a backup
     if (version[0] != '\0') {
       // The modem's text is 8-bit and untrusted: ASCII passes, anything else shows as '?'.
       wchar_t wide[kVersionWide];

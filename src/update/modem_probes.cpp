@@ -10,7 +10,6 @@ namespace {
 
 constexpr DWORD kDmBaud = 38400;
 constexpr BYTE kCloseRequest = 0x0A;
-constexpr int kResetWaitSteps = 30;  // 30 steps of 500 ms: the modem's 15 s to restart
 constexpr DWORD kWaitStepMs = 500;
 
 bool Open(CModemLink& link, int port) {
@@ -45,13 +44,17 @@ bool ProbeDownloader(CModemLink& link, int port) {
   return false;
 }
 
-void WaitForBoot() {
+void ShowWaitProgress(int steps) {
   g_ctlProgress.SetPos(0);
-  for (int i = 1; i <= kResetWaitSteps; ++i) {
-    g_ctlProgress.SetPos(100 * i / kResetWaitSteps);
+  for (int i = 1; i <= steps; ++i) {
+    g_ctlProgress.SetPos(100 * i / steps);
     Sleep(kWaitStepMs);
   }
   g_ctlProgress.SetPos(0);
+}
+
+void WaitForBoot() {
+  ShowWaitProgress(kResetWaitSteps);
 }
 
 void WaitForRestart(CModemLink& link) {

@@ -7,6 +7,9 @@
 
 namespace update {
 
+// The modem's restart takes 30 steps of 500 ms: 15 s.
+constexpr int kResetWaitSteps = 30;
+
 // A modem in its DM mode on COMn: it takes the offline request at the DM speed. True with the
 // port open at that speed; otherwise the port is closed.
 bool ProbeDm(CModemLink& link, int port);
@@ -17,6 +20,8 @@ bool ProbeDm(CModemLink& link, int port);
 // the downloader's speed; otherwise the port is closed.
 bool ProbeDownloader(CModemLink& link, int port);
 
+// Fills the progress bar over `steps` half-second steps, then sets it back to 0.
+void ShowWaitProgress(int steps);
 // The modem's 15 s to start after a reset or a closing request, shown on the progress bar.
 void WaitForBoot();
 // The modem's restart after a reset or a closing request: the port back to 115200 baud, its 15 s

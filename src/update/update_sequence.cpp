@@ -1,18 +1,11 @@
 // The update behind the Download button: the modem reset, the pre-update script, DM mode and
 // offline, the NV backup, the flash download, the reset wait, the NV restore, the post-update
 // script and the final reset, with the status texts, step marks and beeps of each phase.
-#include "platform/framework/progress_ctrl.h"
 #include "platform/services.h"
 #include "platform/update_guard.h"
 #include "update/loader_dlg.h"
+#include "update/modem_probes.h"
 #include "update/resource.h"
-
-namespace {
-
-constexpr int kResetWaitSteps = 30;  // 30 steps of 500 ms: the modem's 15 s to restart
-constexpr DWORD kWaitStepMs = 500;
-
-}  // namespace
 
 void CLoaderDlg::EnableDownload(BOOL bEnable) {
   if (CWnd* download = GetDlgItem(IDC_DOWNLOAD)) download->EnableWindow(bEnable);
@@ -95,7 +88,7 @@ void CLoaderDlg::OnDownload() {
 void CLoaderDlg::WaitModemReset() {
   ShowStatus(L"Wait Modem Reset ...");
   ChangeMode(1);  // a failure does not stop the wait
-  ShowWaitProgress(kResetWaitSteps);
+  ShowWaitProgress(update::kResetWaitSteps);
   ShowStatus(L"Modem Init ...");
   m_link.InitModem(nullptr, 0);
 }
@@ -114,10 +107,5 @@ bool CLoaderDlg::ChangeMode(int nMode) {
 }
 
 void CLoaderDlg::ShowWaitProgress(int nSteps) {
-  g_ctlProgress.SetPos(0);
-  for (int i = 1; i <= nSteps; ++i) {
-    g_ctlProgress.SetPos(100 * i / nSteps);
-    Sleep(kWaitStepMs);
-  }
-  g_ctlProgress.SetPos(0);
+  update::ShowWaitProgress(nSteps);
 }

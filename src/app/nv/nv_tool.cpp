@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 
 #include "app/tool_support.h"
@@ -36,9 +35,7 @@ bool Connect(CModemLink& link, int port, std::ostream& out, std::ostream& err) {
     char version[24] = "";
     link.InitModem(version, sizeof version);
     out << "Modem found on COM" << p << ": " << version << "\n";
-    constexpr char kLabel[] = "From: ";
-    if (std::strncmp(version, kLabel, sizeof kLabel - 1) == 0)
-      link.m_strModemVersion = version + sizeof kLabel - 1;
+    link.m_strModemVersion = CModemLink::VersionOf(version);
     if (link.SetLinkMode(0) && link.GoOffline()) return true;
     err << "vkm310-nv: the modem did not go into its DM mode and offline\n";
     return false;

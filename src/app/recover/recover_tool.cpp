@@ -1,9 +1,6 @@
 #include "app/recover/recover_tool.h"
 
-#include <cstdio>
-#include <cstring>
-#include <vector>
-
+#include "app/nv/nv_tool.h"
 #include "app/tool_support.h"
 #include "data/firmware_image.h"
 #include "link/modem_link.h"
@@ -39,32 +36,18 @@ Found Search(CModemLink& link, int port, int& atPort) {
   return Found::kNothing;
 }
 
-// True when the backup at `path` passes the restore's check; otherwise the reason in `why`.
-bool Sound(const std::string& path, std::string& why) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) {
-    why = "cannot be read";
-    return false;
-  }
-  std::vector<std::string> lines;
-  int badLine = 0;
-  const bool sound = nvfile::ReadChecked(file, lines, &badLine);
-  std::fclose(file);
-  if (!sound) why = "damaged: line " + std::to_string(badLine);
-  return sound;
-}
-
 // The NV backup to restore, held by `link` from now on (another loader's backup may take the
 // name while the flash is written): the one named, or that of the update that failed on
 // `port`. Empty, with the reason on `why`, when there is none to trust.
 std::string ChooseBackup(CModemLink& link, const Options& options, int port, std::ostream& out,
                          std::string& why) {
   if (!options.backup.empty()) {
-    if (!Sound(options.backup, why)) {
-      why = "the backup " + options.backup + " is " + why;
+    const nvtool::BackupFile named = nvtool::Inspect(options.backup);
+    if (!named.sound) {
+      why = "the backup " + options.backup + " is damaged: line " + std::to_string(named.badLine);
       return "";
     }
-    if (!link.HoldBackup(options.backup)) {
+    if (!link.HoldBackup(options.backup, named.checksum)) {
       why = "the backup " + options.backup + " cannot be read";
       return "";
     }
@@ -93,8 +76,7 @@ std::string ChooseBackup(CModemLink& link, const Options& options, int port, std
 std::string ReportedVersion(CModemLink& link) {
   char version[24] = "";
   link.InitModem(version, sizeof version);
-  constexpr char kLabel[] = "From: ";
-  return std::strncmp(version, kLabel, sizeof kLabel - 1) == 0 ? version + sizeof kLabel - 1 : "";
+  return CModemLink::VersionOf(version);
 }
 
 }  // namespace
