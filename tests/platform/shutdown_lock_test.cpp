@@ -2,8 +2,6 @@
 // of the test's own standing in for the system bus (a fake login manager on it, or none), and
 // against a system bus that accepts connections and never answers.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +13,7 @@
 #include "platform/linux/linux_backend.h"
 #include "private_session_bus.h"
 #include "scoped_env.h"
-#include "temp_dir.h"
+#include "silent_bus.h"
 
 namespace {
 
@@ -99,20 +97,9 @@ TEST(ShutdownLock, TheSleepLockOutlivesTheUpdate) {
 }
 
 TEST(ShutdownLock, ASilentSystemBusHoldsTheUpdateUpForItsTimeOutOnly) {
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
-  const std::string path = (dir.Path() / "system_bus_socket").string();
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  path.copy(address.sun_path, path.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);  // connections complete in the backlog; nobody answers
-
-  const std::string bus = "unix:path=" + path;
-  ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.c_str());
+  SilentBus bus;
+  ASSERT_FALSE(bus.Address().empty());
+  ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().c_str());
   LinuxBackend machine;
   const auto start = std::chrono::steady_clock::now();
   machine.UpdateStarted();
@@ -120,7 +107,6 @@ TEST(ShutdownLock, ASilentSystemBusHoldsTheUpdateUpForItsTimeOutOnly) {
   EXPECT_FALSE(machine.HoldingShutdownLock());
   EXPECT_LT(took, std::chrono::seconds(8));  // 5 s for the whole exchange, then the update runs
   machine.UpdateEnded();
-  close(listener);
 }
 
 }  // namespace
