@@ -3,38 +3,21 @@
 // refused before anything is sent, and the list shows every file as it is.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <sstream>
 #include <string>
 
 #include "../ops/file_text.h"
-#include "../ops/temp_state_folder.h"
 #include "app/nv/nv_tool.h"
 #include "link/modem_link.h"
 #include "ops/nv_backup_file.h"
 #include "ops/nv_backup_record.h"
 #include "platform/process_identity.h"
-#include "platform/test/test_backend.h"
 #include "sim/in_process_modem.h"
+#include "tool_fixture.h"
 
 namespace {
 
-class NvToolTest : public ::testing::Test {
- protected:
-  void AttachModem(sim::Settings settings = {}) {
-    modem = std::make_shared<sim::InProcessModem>(std::move(settings), &scoped.backend);
-    scoped.backend.Attach(1, modem);
-    modem->Model().KeepWireLog(true);
-  }
-  sim::Modem& model() { return modem->Model(); }
-
-  TempStateFolder state;
-  platform::test::ScopedTestBackend scoped;
-  std::shared_ptr<sim::InProcessModem> modem;
-  std::ostringstream out;
-  std::ostringstream err;
-  std::istringstream noAnswer;
-};
+using NvToolTest = ToolTest;
 
 TEST_F(NvToolTest, BackupThenRestoreBringsBackWhatTheModemHeld) {
   AttachModem();

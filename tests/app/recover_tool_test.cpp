@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <sstream>
 #include <string>
 
 #include "../ops/file_text.h"
-#include "../ops/temp_state_folder.h"
 #include "app/nv/nv_tool.h"
 #include "app/recover/recover_tool.h"
 #include "data/firmware_image.h"
@@ -19,8 +17,8 @@
 #include "ops/nv_backup_file.h"
 #include "ops/nv_backup_record.h"
 #include "platform/test/scripted_device.h"
-#include "platform/test/test_backend.h"
 #include "sim/in_process_modem.h"
+#include "tool_fixture.h"
 #include "update/modem_probes.h"
 
 namespace {
@@ -28,7 +26,7 @@ namespace {
 constexpr std::uint8_t kBlockWrite = 0x11;
 constexpr std::uint8_t kNvWrite = 0x27;
 
-class RecoverTest : public ::testing::Test {
+class RecoverTest : public ToolTest {
  protected:
   // The backup of an update on COM`port` that failed in its download, as it leaves the state
   // folder: the modem's own items, and a record that says so.
@@ -43,18 +41,12 @@ class RecoverTest : public ::testing::Test {
     scoped.backend.Detach(port);
     out.str("");
   }
-  void AttachModem(sim::Settings settings = {}, int port = 1) {
-    modem = std::make_shared<sim::InProcessModem>(std::move(settings), &scoped.backend);
-    scoped.backend.Attach(port, modem);
-    model().KeepWireLog(true);
-  }
   // A modem whose flash was cut short: no firmware, its items as the flash left them.
   void AttachCutShortModem(sim::Settings settings = {}, int port = 1) {
     settings.startInDownloader = true;
     AttachModem(std::move(settings), port);
     model().Nv() = sim::NvStore::FactoryDefaults();
   }
-  sim::Modem& model() { return modem->Model(); }
   int Sent(std::uint8_t command) {
     int n = 0;
     for (const auto& r : model().GetWireLog()->Requests())
@@ -73,13 +65,7 @@ class RecoverTest : public ::testing::Test {
   }
   int Run(recovery::Options options) { return recovery::Recover(options, noAnswer, out, err); }
 
-  TempStateFolder state;
-  platform::test::ScopedTestBackend scoped;
-  std::shared_ptr<sim::InProcessModem> modem;
   sim::NvStore own;
-  std::ostringstream out;
-  std::ostringstream err;
-  std::istringstream noAnswer;
 };
 
 TEST_F(RecoverTest, ModemInItsDownloaderGetsTheImageAndItsOwnItems) {
