@@ -11,7 +11,6 @@
 
 #include "../support/child_process.h"
 #include "program_folders.h"
-#include "terminal_child.h"
 
 namespace {
 
@@ -31,15 +30,15 @@ class LoaderSignalsTest : public ::testing::Test {
     m_sim = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{});
     ASSERT_TRUE(m_sim->WaitFor("ready on", 5000)) << m_sim->Output();
   }
-  TerminalChild& StartLoader() {
-    m_loader = std::make_unique<TerminalChild>(std::vector<std::string>{VKM_LOADER_PROGRAM},
-                                               m_folders.Env());
+  ChildProcess& StartLoader() {
+    m_loader = std::make_unique<ChildProcess>(std::vector<std::string>{VKM_LOADER_PROGRAM},
+                                              m_folders.Env(), Console::kTerminal);
     return *m_loader;
   }
 
   ProgramFolders m_folders;
   std::unique_ptr<ChildProcess> m_sim;
-  std::unique_ptr<TerminalChild> m_loader;
+  std::unique_ptr<ChildProcess> m_loader;
 };
 
 struct OutsideCase {
@@ -58,13 +57,13 @@ class LoaderSignalsOutsideTest : public LoaderSignalsTest,
 
 TEST_P(LoaderSignalsOutsideTest, EndAsEverAndTheTerminalEchoesAgain) {
   const OutsideCase& c = GetParam();
-  TerminalChild& loader = StartLoader();
+  ChildProcess& loader = StartLoader();
   ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
   EXPECT_FALSE(loader.Echoes());  // the panel is redrawn in place
   if (c.signal != 0) {
     loader.Signal(c.signal);
   } else {
-    loader.Type("\x03");
+    loader.Write("\x03");
   }
   const int status = loader.Wait(10000);
   if (c.endedBy != 0) {
@@ -88,15 +87,15 @@ INSTANTIATE_TEST_SUITE_P(E2e, LoaderSignalsOutsideTest,
 // About half a minute: the reset wait of 15 s comes before the backup fails.
 TEST_F(LoaderSignalsTest, DuringAFailingUpdateNotedThenTheProgramEndsByTheFirstSignal) {
   StartSim({"--wrong-spc"});
-  TerminalChild& loader = StartLoader();
+  ChildProcess& loader = StartLoader();
   ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
-  loader.Type("a\n");
+  loader.Write("a\n");
   ASSERT_TRUE(loader.WaitFor("Ready to DOWNLOAD ...", 20000)) << loader.Output();
-  loader.Type("d\n");
+  loader.Write("d\n");
   ASSERT_TRUE(loader.WaitFor("Wait Modem Reset ...", 5000)) << loader.Output();
   loader.Signal(SIGTERM);
   ASSERT_TRUE(loader.WaitFor(kTermNoted, 5000)) << loader.Output();
-  loader.Type("\x03");
+  loader.Write("\x03");
   ASSERT_TRUE(loader.WaitFor(kIntNoted, 5000)) << loader.Output();
   EXPECT_TRUE(loader.WaitFor("Error! NV Backup", 60000)) << loader.Output();
   EXPECT_TRUE(loader.WaitFor(kTermActed, 5000)) << loader.Output();

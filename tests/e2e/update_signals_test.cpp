@@ -9,7 +9,6 @@
 
 #include "../support/child_process.h"
 #include "program_folders.h"
-#include "terminal_child.h"
 
 namespace {
 
@@ -42,11 +41,11 @@ TEST(UpdateSignals, SignalsDuringTheBlockWritesWaitForTheUpdate) {
       {VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", "1", "--expect-image", VKM_IMAGE_FILE},
       {});
   ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
-  TerminalChild loader({VKM_LOADER_PROGRAM}, folders.Env());
+  ChildProcess loader({VKM_LOADER_PROGRAM}, folders.Env(), Console::kTerminal);
   ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
-  loader.Type("a\n");
+  loader.Write("a\n");
   ASSERT_TRUE(loader.WaitFor("Ready to DOWNLOAD ...", 20000)) << loader.Output();
-  loader.Type("d\n");
+  loader.Write("d\n");
 
   // The blocks are being written; some of them between one signal and the next.
   ASSERT_TRUE(WaitForBlocks(sim, 1, 5 * 60 * 1000)) << sim.Output();
@@ -56,7 +55,7 @@ TEST(UpdateSignals, SignalsDuringTheBlockWritesWaitForTheUpdate) {
   loader.Signal(SIGHUP);
   EXPECT_TRUE(loader.WaitFor(Noted("SIGHUP"), 5000)) << loader.Output();
   ASSERT_TRUE(WaitForBlocks(sim, 200, 60 * 1000));
-  loader.Type("\x03");  // Ctrl-C
+  loader.Write("\x03");  // Ctrl-C
   EXPECT_TRUE(loader.WaitFor(Noted("SIGINT"), 5000)) << loader.Output();
   EXPECT_LT(BlocksWritten(sim), 1000) << "the signals came too late in the download";
 

@@ -1,15 +1,18 @@
-// A program run as a child process for end-to-end tests and benchmarks: its standard input a
-// pipe the test writes to, its standard output and error one pipe that a thread of its own
-// drains all the time (a chatty program never blocks on a full pipe), its environment given.
+// A program run as a child process for end-to-end tests and benchmarks, its environment given:
+// its standard input, output and error on pipes or on a terminal of its own (Console). A thread
+// of its own drains the output all the time (a chatty program never blocks on a full pipe).
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -18,24 +21,45 @@
 #include <thread>
 #include <vector>
 
+// Where the child's standard input, output and error go.
+enum class Console {
+  kPipes,     // a pipe the test writes to, and one pipe for both outputs
+  kTerminal,  // a pseudo-terminal of its own, as a technician runs it: in a session of its own
+              // whose controlling terminal is the slave side, a cooked line with echo and
+              // Ctrl-C; the test types on the master side and sees whether the terminal
+              // echoes. SIGQUIT leaves no core file.
+};
+
 class ChildProcess {
  public:
   // `env`: variables to set (an empty value unsets the variable).
-  ChildProcess(const std::vector<std::string>& argv,
-               const std::map<std::string, std::string>& env) {
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      close(in[0]);
-      close(in[1]);
-      return;
+  ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+               Console console = Console::kPipes) {
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    char slavePath[128] = "";
+    if (console == Console::kPipes) {
+      if (pipe2(in, O_CLOEXEC) != 0) return;
+      if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return;
+      }
+    } else {
+      m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
+          ptsname_r(m_master, slavePath, sizeof slavePath) != 0)
+        return;
     }
     m_pid = fork();
     if (m_pid == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      dup2(out[1], STDERR_FILENO);
+      if (console == Console::kPipes) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+      } else {
+        OpenTerminal(slavePath);
+      }
       for (const auto& [name, value] : env) {
         if (value.empty()) {
           unsetenv(name.c_str());
@@ -49,10 +73,16 @@ class ChildProcess {
       execv(args[0], args.data());
       _exit(127);
     }
-    close(in[0]);
-    close(out[1]);
-    m_in = in[1];
-    m_reader = std::thread([this, fd = out[0]] { Drain(fd); });
+    if (console == Console::kPipes) {
+      close(in[0]);
+      close(out[1]);
+      m_in = in[1];
+      m_out = out[0];
+    } else {
+      m_in = m_master;
+      m_out = m_master;
+    }
+    m_reader = std::thread([this] { Drain(); });
   }
   ~ChildProcess() {
     CloseInput();
@@ -60,18 +90,29 @@ class ChildProcess {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
     }
-    if (m_reader.joinable()) m_reader.join();  // the output ends with the program
+    m_stop = true;  // also when a terminal was never opened by the program
+    if (m_reader.joinable()) m_reader.join();
+    if (m_out >= 0 && m_out != m_master) close(m_out);
+    if (m_master >= 0) close(m_master);
   }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return m_pid > 0; }
+  // Writes to its input; on a terminal, types (Ctrl-C is "\x03").
   void Write(const std::string& text) {
     if (m_in >= 0) (void)!write(m_in, text.data(), text.size());
   }
+  // Ends its input: the pipe closed (a terminal stays as it is).
   void CloseInput() {
-    if (m_in >= 0) close(m_in);
+    if (m_in < 0 || m_in == m_master) return;
+    close(m_in);
     m_in = -1;
+  }
+  // On a terminal: whether it echoes what is typed now.
+  bool Echoes() const {
+    termios line{};
+    return m_master >= 0 && tcgetattr(m_master, &line) == 0 && (line.c_lflag & ECHO) != 0;
   }
   // Waits until `text` has appeared in the output (true), or `timeoutMs` has passed or the
   // output has ended without it (false).
@@ -110,10 +151,35 @@ class ChildProcess {
   const rusage& Usage() const { return m_usage; }
 
  private:
-  void Drain(int fd) {
+  // The child, before it runs the program: a session of its own on the terminal at `path`.
+  static void OpenTerminal(const char* path) {
+    setsid();
+    const int slave = open(path, O_RDWR);  // the session's controlling terminal
+    if (slave < 0) _exit(127);
+    termios line{};
+    tcgetattr(slave, &line);
+    line.c_iflag |= ICRNL;
+    line.c_oflag |= OPOST | ONLCR;
+    line.c_lflag |= ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+    line.c_cc[VINTR] = 3;
+    line.c_cc[VEOF] = 4;
+    tcsetattr(slave, TCSANOW, &line);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    if (slave > STDERR_FILENO) close(slave);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+  }
+
+  // Until the output ends (the pipe's end of file; on a terminal, the last holder of its slave
+  // side gone, when the master's reads fail with EIO), or the object goes.
+  void Drain() {
     char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(fd, buffer, sizeof buffer);
+    while (!m_stop) {
+      pollfd output{m_out, POLLIN, 0};
+      if (poll(&output, 1, 100) <= 0) continue;
+      const ssize_t n = read(m_out, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       std::lock_guard<std::mutex> lock(m_mutex);
       if (n <= 0) {
@@ -124,11 +190,12 @@ class ChildProcess {
       m_output.append(buffer, static_cast<std::size_t>(n));
       m_grew.notify_all();
     }
-    close(fd);
   }
 
   pid_t m_pid = -1;
   int m_in = -1;
+  int m_out = -1;     // what the reader drains
+  int m_master = -1;  // the terminal's master side, on a terminal
   bool m_reaped = false;
   int m_status = -1;
   int m_signal = 0;
@@ -137,5 +204,6 @@ class ChildProcess {
   std::condition_variable m_grew;
   std::string m_output;
   bool m_ended = false;
+  std::atomic<bool> m_stop{false};
   std::thread m_reader;
 };
