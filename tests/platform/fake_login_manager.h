@@ -4,7 +4,11 @@
 // refuses them. It answers from a thread of its own.
 #pragma once
 
+#include "fake_bus_service.h"
+
 #include <systemd/sd-bus.h>
+
+#include <memory>
 
 #include <condition_variable>
 #include <mutex>
@@ -32,7 +36,7 @@ class FakeLoginManager {
   FakeLoginManager& operator=(const FakeLoginManager&) = delete;
 
   // True once the name is owned and the object served.
-  bool Serving() const { return m_bus != nullptr; }
+  bool Serving() const { return m_service && m_service->Serving(); }
   // The locks asked for so far.
   std::vector<Lock> Locks();
   // True while the lock granted by the `index`th call is held by someone.
@@ -42,13 +46,9 @@ class FakeLoginManager {
 
  private:
   static int OnInhibit(sd_bus_message* message, void* self, sd_bus_error* error);
-  void Serve();
 
   Answer m_answer;
-  sd_bus* m_bus = nullptr;
-  sd_bus_slot* m_slot = nullptr;
-  int m_stop[2] = {-1, -1};  // a pipe: writing to it ends the serving thread
-  std::thread m_thread;
   std::mutex m_mutex;
   std::vector<Lock> m_locks;
+  std::unique_ptr<FakeBusService> m_service;  // last: it serves the members above
 };

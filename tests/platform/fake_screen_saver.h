@@ -2,7 +2,11 @@
 // asked of it and hands them out or refuses them. It answers from a thread of its own.
 #pragma once
 
+#include "fake_bus_service.h"
+
 #include <systemd/sd-bus.h>
+
+#include <memory>
 
 #include <condition_variable>
 #include <cstdint>
@@ -31,7 +35,7 @@ class FakeScreenSaver {
   FakeScreenSaver& operator=(const FakeScreenSaver&) = delete;
 
   // True once the name is owned and the object served.
-  bool Serving() const { return m_bus != nullptr; }
+  bool Serving() const { return m_service && m_service->Serving(); }
   // The calls so far.
   std::vector<Call> Calls();
   // Waits (at most `timeoutMs`) until `count` calls have arrived; the calls then.
@@ -40,16 +44,12 @@ class FakeScreenSaver {
  private:
   static int OnInhibit(sd_bus_message* message, void* self, sd_bus_error* error);
   static int OnUnInhibit(sd_bus_message* message, void* self, sd_bus_error* error);
-  void Serve();
   void Record(Call call);
 
   Answer m_answer;
-  sd_bus* m_bus = nullptr;
-  sd_bus_slot* m_slot = nullptr;
-  int m_stop[2] = {-1, -1};  // a pipe: writing to it ends the serving thread
-  std::thread m_thread;
   std::mutex m_mutex;
   std::condition_variable m_called;
   std::vector<Call> m_calls;
   std::uint32_t m_nextCookie = 4242;
+  std::unique_ptr<FakeBusService> m_service;  // last: it serves the members above
 };
