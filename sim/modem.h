@@ -124,6 +124,7 @@ class Modem {
   bool Offline() const { return m_offline; }
   bool Unlocked() const { return m_unlocked; }
   const std::vector<std::uint8_t>& Flash() const { return m_flash; }
+  std::vector<std::uint8_t>& Flash() { return m_flash; }  // tests: a flash that differs
   // Whether the flash holds firmware that the next restart runs (see the top of this file).
   bool HasFirmware() const { return m_hasFirmware; }
   // The version of the firmware running, read from the flash at the last boot; "" when the

@@ -55,7 +55,13 @@ bool CModemLink::DmTransact(const BYTE* pRequest, int nRequestLength, BYTE* pRep
     return false;
   }
   // The boot downloader's answer to the closing request is judged by its first two bytes only.
-  if (closing) return receivedLength >= 2 && received[0] == kFlag && received[1] == kCloseAck;
+  // The bytes as they came are handed back, so that a caller may judge them further.
+  if (closing) {
+    const int kept = std::min(receivedLength, std::max(nReplyCapacity, 0));
+    if (kept > 0) std::memcpy(pReply, received, static_cast<std::size_t>(kept));
+    *pnReplyLength = kept;
+    return receivedLength >= 2 && received[0] == kFlag && received[1] == kCloseAck;
+  }
 
   // The decoded reply is never longer than the bytes received, so it fits the frame buffer.
   int decodedLength = 0;

@@ -69,6 +69,9 @@ class CModemLink : public CWnd {
   static bool HdlcDecode(const BYTE* pReceived, int nLength, BYTE* pPacket, int* pnPacketLength);
 
   // --- DM transactions -----------------------------------------------------------------
+  // For the closing request (the one byte 0A) the reply is not decoded: the call succeeds when
+  // the first two bytes received are 7E 02, and pReply receives the bytes as they came, cut to
+  // nReplyCapacity.
   bool DmTransact(const BYTE* pRequest, int nRequestLength, BYTE* pReply, int nReplyCapacity,
                   int* pnReplyLength, int nLeadingFlag, int nCheckEcho);
   // Converts a hex command text into its packet; stores nothing at or past nCapacity.
@@ -106,6 +109,10 @@ class CModemLink : public CWnd {
   // with the port at its speed: true when every block was written and the closing request
   // answered.
   bool WriteFlash(const BYTE* pImage, DWORD dwSize);
+  // Whether a boot downloader listens on the open port: the first block of the image that holds
+  // data, written once (a downloader's only request that does not restart it). True for any
+  // answer under a good FCS, a refusal included.
+  bool DownloaderAnswers(const BYTE* pImage, DWORD dwSize);
 
   // Who makes a backup and which modem it is from, for the backup's record.
   std::string m_strProgram = "vkm310-loader";

@@ -14,11 +14,23 @@ constexpr int kResetWaitSteps = 30;
 // port open at that speed; otherwise the port is closed.
 bool ProbeDm(CModemLink& link, int port);
 
-// A modem in its boot downloader on COMn: it answers the closing request 7E 02. That request
-// writes nothing: a downloader restarts (and, with no firmware to start, comes back in its
-// downloader after its boot delay), any other device ignores it. True with the port open at
-// the downloader's speed; otherwise the port is closed.
+// A modem in its boot downloader on COMn: it answers the closing request with the code 02 in a
+// frame whose FCS is good. That request writes nothing, but a downloader restarts on it: after
+// its boot delay the modem may be in its downloader again (no firmware to start) or run
+// whatever its boot code started from the flash, a half-written image included. Any other
+// device ignores it. True with the port open at the downloader's speed; otherwise the port is
+// closed.
 bool ProbeDownloader(CModemLink& link, int port);
+
+// What a modem answers once the restart that the downloader probe caused is over.
+enum class Answer {
+  kAtCommands,  // the discovery's AT probe: its boot code started something from the flash
+  kDm,          // the DM offline request
+  kNothing,     // neither: perhaps its downloader, which answers only a block write
+};
+// Asks COMn the discovery's AT probe, then the DM offline request; the port is left open at the
+// speed of what answered, closed when nothing did.
+Answer LookAfterRestart(CModemLink& link, int port);
 
 // Fills the progress bar over `steps` half-second steps, then sets it back to 0.
 void ShowWaitProgress(int steps);

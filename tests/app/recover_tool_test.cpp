@@ -95,12 +95,15 @@ TEST_F(RecoverTest, ModemInItsDownloaderGetsTheImageAndItsOwnItems) {
   ASSERT_NE(probe, requests.end());
   ASSERT_NE(first, requests.end());
   EXPECT_GE(first->firstUs - probe->firstUs, 15'000'000u);
-  EXPECT_EQ(Sent(kBlockWrite), 2228);
-  // Kept awake, and held against signals and shutdown, for the flash.
+  // Its first block is written once more than the image needs: the one that showed that the
+  // downloader listens again after the probe's restart.
+  EXPECT_EQ(Sent(kBlockWrite), 2229);
+  EXPECT_EQ(first->payload,
+            requests[static_cast<std::size_t>(first - requests.begin()) + 1].payload);
+  // Kept awake, and held against signals and shutdown, for the flash and for the restore.
   EXPECT_GT(scoped.backend.idleResets, 0);
-  ASSERT_EQ(scoped.backend.updateMarks.size(), 2u);
-  EXPECT_TRUE(scoped.backend.updateMarks[0].started);
-  EXPECT_FALSE(scoped.backend.updateMarks[1].started);
+  ASSERT_EQ(scoped.backend.updateMarks.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(scoped.backend.updateMarks[i].started, i % 2 == 0);
 }
 
 // The failed update's backup is the current file; another loader on the bench finishes a
@@ -165,7 +168,7 @@ TEST_F(RecoverTest, BlockNeverTakenFailsAndTheModemStaysInItsDownloader) {
   settings.faults.faultyBlocks = {7};
   AttachCutShortModem(settings);
   EXPECT_EQ(Run(Yes()), recovery::kFailed);
-  EXPECT_NE(err.str().find("Error! Download: the modem waits in its boot downloader"),
+  EXPECT_NE(err.str().find("Error! Download: the modem on COM1 did not take the whole image"),
             std::string::npos)
       << err.str();
   EXPECT_EQ(Sent(kNvWrite), 0);
@@ -222,6 +225,106 @@ TEST_F(RecoverTest, PortNobodyNamedIsNeverWrittenTo) {
   EXPECT_EQ(heard[0], "ATE0V0\r\n");
   EXPECT_EQ(heard[1], heard[2]);
   EXPECT_EQ(heard[3].substr(0, 2), "\x7E\x0A");
+}
+
+// Only a whole answer to the closing request, under a good FCS, makes a port a downloader's:
+// another device that happens to send 7E 02 gets no block.
+TEST_F(RecoverTest, DownloaderProbeTrustsOnlyAGoodFcs) {
+  struct Case {
+    const char* name;
+    std::vector<BYTE> answer;
+    bool downloader;
+  };
+  for (const Case& c : {Case{"good FCS", {0x7E, 0x02, 0x6A, 0xD3, 0x7E}, true},
+                        Case{"bad FCS", {0x7E, 0x02, 0x00, 0x00, 0x7E}, false},
+                        Case{"two bytes", {0x7E, 0x02}, false},
+                        Case{"another code", {0x7E, 0x03, 0x00, 0x00, 0x7E}, false}}) {
+    SCOPED_TRACE(c.name);
+    auto device = std::make_shared<platform::test::ScriptedDevice>();
+    device->otherwise = [&](platform::test::DeviceLine& line, const std::vector<BYTE>& bytes) {
+      if (bytes.size() >= 2 && bytes[0] == 0x7E && bytes[1] == 0x0A)
+        line.Send(line.NowUs() + 5000, c.answer);
+    };
+    scoped.backend.Attach(4, device);
+    CModemLink link;
+    EXPECT_EQ(update::ProbeDownloader(link, 4), c.downloader);
+    EXPECT_EQ(g_hComm != INVALID_HANDLE_VALUE, c.downloader);
+    link.ClosePort();
+    scoped.backend.Detach(4);
+  }
+}
+
+// Two modems need a recovery and no port is named: with --yes nothing is written anywhere; a
+// technician is asked which one.
+TEST_F(RecoverTest, TwoCandidatesAreRefusedWithYesAndAskedOtherwise) {
+  FailedUpdateBackup(2);
+  AttachCutShortModem({}, 2);
+  auto second = std::make_shared<sim::InProcessModem>(
+      [] {
+        sim::Settings s;
+        s.startInDownloader = true;
+        return s;
+      }(),
+      &scoped.backend);
+  scoped.backend.Attach(5, second);
+  EXPECT_EQ(Run(Yes()), recovery::kFailed);
+  EXPECT_EQ(err.str(),
+            "vkm310-loader: more than one modem needs a recovery: COM2 (in its boot downloader), "
+            "COM5 (in its boot downloader); name one with --port N\n");
+  EXPECT_EQ(Sent(kBlockWrite), 0);
+  EXPECT_EQ(second->Model().BlocksWritten(), 0);
+
+  err.str("");
+  std::istringstream answers("2\ny\n");
+  ASSERT_EQ(recovery::Recover({}, answers, out, err), recovery::kRecovered) << err.str();
+  EXPECT_NE(out.str().find("Which port"), std::string::npos);
+  EXPECT_TRUE(FlashIsImage());
+  EXPECT_EQ(model().Nv(), own);
+  EXPECT_EQ(second->Model().BlocksWritten(), 0);
+}
+
+// After the flash the modem restarts with another version than the carried one: the recovery
+// fails naming it, and no NV item is written into a modem that does not run the image.
+TEST_F(RecoverTest, AnotherVersionAfterTheFlashWritesNoItem) {
+  FailedUpdateBackup();
+  AttachCutShortModem();
+  int blocks = 0;
+  model().SetObserver([&](const sim::Event& e) {
+    if (e.kind != sim::Event::Kind::kDlRequest || e.bytes.empty()) return;
+    if (e.bytes[0] == kBlockWrite) ++blocks;
+    if (e.bytes[0] != 0x0A || blocks < 2000) return;
+    const std::string other = "VKM310 FW TQZ9.9.9";
+    std::copy(other.begin(), other.end() + 1, model().Flash().begin() + 0x100);
+  });
+  EXPECT_EQ(Run(Yes()), recovery::kFailed);
+  EXPECT_NE(err.str().find("after the flash the modem reports firmware \"TQZ9.9.9\""),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(Sent(kNvWrite), 0);
+}
+
+// The probe's closing request restarted a downloader that then answers nothing at all: no
+// image is written on a guess, and the technician is told what the modem answered.
+TEST_F(RecoverTest, SilenceAfterTheProbesRestartWritesNoImage) {
+  auto device = std::make_shared<platform::test::ScriptedDevice>();
+  bool restarted = false;  // answers the probe's closing request, then nothing ever again
+  device->otherwise = [&](platform::test::DeviceLine& line, const std::vector<BYTE>& bytes) {
+    if (restarted || bytes.size() < 2 || bytes[0] != 0x7E || bytes[1] != 0x0A) return;
+    restarted = true;
+    line.Send(line.NowUs() + 5000, {0x7E, 0x02, 0x6A, 0xD3, 0x7E});
+  };
+  scoped.backend.Attach(1, device);
+  recovery::Options options = Yes();
+  options.port = 1;
+  EXPECT_EQ(Run(options), recovery::kFailed);
+  EXPECT_EQ(err.str(),
+            "vkm310-loader: after its restart the modem on COM1 answers neither AT commands, nor "
+            "DM requests, nor a block write: cut its power, then run vkm310-loader --recover "
+            "again\n");
+  int blockWrites = 0;
+  for (const auto& w : device->writes)
+    blockWrites += w.bytes.size() >= 2 && w.bytes[0] == 0x7E && w.bytes[1] == kBlockWrite;
+  EXPECT_EQ(blockWrites, 1);  // the one that asked whether a downloader listens
 }
 
 }  // namespace

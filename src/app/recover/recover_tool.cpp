@@ -1,5 +1,8 @@
 #include "app/recover/recover_tool.h"
 
+#include <string>
+#include <vector>
+
 #include "app/nv/nv_tool.h"
 #include "app/tool_support.h"
 #include "data/firmware_image.h"
@@ -18,22 +21,65 @@ constexpr char kProgram[] = "vkm310-loader";
 
 enum class Found { kNothing, kDm, kDownloader };
 
+struct Candidate {
+  int port = 0;
+  Found found = Found::kNothing;
+};
+
+const char* Where(Found found) {
+  return found == Found::kDm ? "in its DM mode" : "in its boot downloader";
+}
+
 // Looks on each port for a modem that does not run its firmware: in its DM mode, or in its
 // boot downloader. A port where the modem answers AT commands is noted and passed by: that
-// modem needs the update, not a recovery. Block writes go only to the port found here.
-Found Search(CModemLink& link, int port, int& atPort) {
+// modem needs the update, not a recovery. Every port is asked, so that two modems that need a
+// recovery are both seen; each port is closed again.
+std::vector<Candidate> Search(CModemLink& link, int port, int& atPort) {
   const int first = port == 0 ? 1 : port;
   const int last = port == 0 ? 9 : port;
+  std::vector<Candidate> found;
   for (int p = first; p <= last; ++p) {
     if (link.ProbePort(p)) {
       if (atPort == 0) atPort = p;
-      link.ClosePort();
-      continue;
+    } else if (update::ProbeDm(link, p)) {
+      found.push_back({p, Found::kDm});
+    } else if (update::ProbeDownloader(link, p)) {
+      found.push_back({p, Found::kDownloader});
     }
-    if (update::ProbeDm(link, p)) return Found::kDm;
-    if (update::ProbeDownloader(link, p)) return Found::kDownloader;
+    link.ClosePort();
   }
-  return Found::kNothing;
+  return found;
+}
+
+// One candidate: the only one, or the one the technician names. Block writes go only to the
+// port chosen here; with --yes nobody is asked, so two candidates are refused.
+bool ChooseCandidate(const std::vector<Candidate>& found, bool yes, std::istream& in,
+                     std::ostream& out, std::ostream& err, Candidate& chosen) {
+  if (found.size() == 1) {
+    chosen = found.front();
+    return true;
+  }
+  std::string ports;
+  for (const Candidate& c : found)
+    ports += (ports.empty() ? "" : ", ") + std::string("COM") + std::to_string(c.port) + " (" +
+             Where(c.found) + ")";
+  if (yes) {
+    err << kProgram << ": more than one modem needs a recovery: " << ports
+        << "; name one with --port N\n";
+    return false;
+  }
+  out << "More than one modem needs a recovery: " << ports
+      << "\nWhich port (the number N of COMN)? " << std::flush;
+  std::string answer;
+  std::getline(in, answer);
+  for (const Candidate& c : found) {
+    if (answer == std::to_string(c.port)) {
+      chosen = c;
+      return true;
+    }
+  }
+  err << kProgram << ": no port chosen; not recovered\n";
+  return false;
 }
 
 // The NV backup to restore, held by `link` from now on (another loader's backup may take the
@@ -79,6 +125,67 @@ std::string ReportedVersion(CModemLink& link) {
   return CModemLink::VersionOf(version);
 }
 
+// Writes the carried image into the modem found on the chosen port, by the road its answers
+// show. A modem found in its downloader was restarted by the probe: once that restart is over it
+// is asked again, since its boot code may have started its downloader or whatever the flash
+// holds, a half-written image included. False with what the modem answered on `err`.
+bool Flash(CModemLink& link, const Candidate& chosen, std::ostream& out, std::ostream& err) {
+  const int port = chosen.port;
+  const std::string com = "COM" + std::to_string(port);
+  if (chosen.found == Found::kDm) {
+    if (!update::ProbeDm(link, port)) {
+      err << kProgram << ": the modem on " << com << " no longer answers in its DM mode\n";
+      return false;
+    }
+    out << "Downloading ...\n" << std::flush;
+    if (link.DownloadImage()) return true;
+    err << kProgram << ": Error! Download: the modem on " << com
+        << " did not take the image from its DM mode; try " << kProgram << " --recover again\n";
+    return false;
+  }
+
+  out << "Wait Modem Reset ...\n" << std::flush;
+  update::WaitForBoot();
+  switch (update::LookAfterRestart(link, port)) {
+    case update::Answer::kAtCommands:
+      // Its boot code started what the flash holds; the version it reports proves nothing about
+      // a flash cut short (the version text is in the first block). It is flashed the update's
+      // way: DM mode, then its downloader.
+      out << "After its restart the modem answers AT commands: writing the image through its DM "
+             "mode\n";
+      if (!link.SetLinkMode(0) || !link.GoOffline()) {
+        err << kProgram << ": the modem on " << com
+            << " answers AT commands but did not go into its DM mode and offline\n";
+        return false;
+      }
+      out << "Downloading ...\n" << std::flush;
+      if (link.DownloadImage()) return true;
+      break;
+    case update::Answer::kDm:
+      out << "After its restart the modem answers in its DM mode\n";
+      out << "Downloading ...\n" << std::flush;
+      if (link.DownloadImage()) return true;
+      break;
+    case update::Answer::kNothing:
+      if (!link.OpenPort((L"COM" + std::to_wstring(port) + L":").c_str()) ||
+          !link.DownloaderAnswers(kFirmwareImage, kFirmwareSize)) {
+        err << kProgram << ": after its restart the modem on " << com
+            << " answers neither AT commands, nor DM requests, nor a block write: cut its power, "
+               "then run "
+            << kProgram << " --recover again\n";
+        return false;
+      }
+      out << "Downloading ...\n" << std::flush;
+      if (link.WriteFlash(kFirmwareImage, kFirmwareSize)) return true;
+      break;
+  }
+  err << kProgram << ": Error! Download: the modem on " << com
+      << " did not take the whole image (a block or the closing request went unanswered or was "
+         "refused); try "
+      << kProgram << " --recover again\n";
+  return false;
+}
+
 }  // namespace
 
 int Recover(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -89,8 +196,8 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
 
   out << "Searching MODEM ...\n" << std::flush;
   int atPort = 0;
-  const Found found = Search(link, options.port, atPort);
-  if (found == Found::kNothing) {
+  const std::vector<Candidate> found = Search(link, options.port, atPort);
+  if (found.empty()) {
     if (atPort != 0) {
       err << kProgram << ": the modem on COM" << atPort
           << " runs its firmware: use the update (vkm310-loader --port " << atPort << ")\n";
@@ -102,9 +209,10 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
     }
     return kFailed;
   }
-  const int port = link.m_nPortNumber;
-  out << "Modem found on COM" << port
-      << (found == Found::kDm ? ", in its DM mode\n" : ", in its boot downloader\n");
+  Candidate chosen;
+  if (!ChooseCandidate(found, options.yes, in, out, err, chosen)) return kFailed;
+  const int port = chosen.port;
+  out << "Modem found on COM" << port << ", " << Where(chosen.found) << "\n";
 
   std::string why;
   const std::string backup = ChooseBackup(link, options, port, out, why);
@@ -118,37 +226,30 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
     return kFailed;
   }
 
-  // From the first block to the last status text nothing but a killed process ends the program,
-  // and the machine does not idle into sleep (the lock lasts as long as the program).
-  const platform::UpdateGuard guard;
-  SystemIdleTimerReset();
-  if (found == Found::kDownloader) {
-    // The probe's closing request restarted the downloader: it listens again once booted.
+  {
+    // From the first request that may write to the version check nothing but a killed process
+    // ends the program, and the machine does not idle into sleep (the lock lasts as long as the
+    // program).
+    const platform::UpdateGuard guard;
+    SystemIdleTimerReset();
+    if (!Flash(link, chosen, out, err)) return kFailed;
     out << "Wait Modem Reset ...\n" << std::flush;
-    update::WaitForBoot();
+    update::WaitForRestart(link);
+    const std::string version = ReportedVersion(link);
+    if (version != kFirmwareVersion) {
+      err << kProgram << ": after the flash the modem reports firmware \""
+          << (version.empty() ? "none" : version) << "\", not " << kFirmwareVersion
+          << "; its NV items are not written\n";
+      return kFailed;
+    }
+    out << "The modem runs firmware " << version << "\n";
   }
-  out << "Downloading ...\n" << std::flush;
-  const bool written =
-      found == Found::kDm ? link.DownloadImage() : link.WriteFlash(kFirmwareImage, kFirmwareSize);
-  if (!written) {
-    err << kProgram << ": Error! Download: the modem waits in its boot downloader; try " << kProgram
-        << " --recover again\n";
-    return kFailed;
-  }
-  out << "Wait Modem Reset ...\n" << std::flush;
-  update::WaitForRestart(link);
-  const std::string version = ReportedVersion(link);
-  if (version != kFirmwareVersion) {
-    err << kProgram << ": after the flash the modem reports firmware \"" << version << "\", not "
-        << kFirmwareVersion << "\n";
-    return kFailed;
-  }
-  out << "The modem runs firmware " << version << "\n";
 
   if (backup.empty()) {
     err << kProgram << ": the firmware is back, the NV items are not: " << why << "\n";
     return kFailed;
   }
+  const platform::UpdateGuard guard;
   out << "NV Restoring ...\n" << std::flush;
   if (!link.SetLinkMode(0) || !link.GoOffline() || !link.RestoreNv()) {
     err << kProgram << ": Error! NV Restore: the firmware is back, the NV items are not; "
