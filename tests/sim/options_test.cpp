@@ -1,7 +1,6 @@
 // The command line of vkm310-modem-sim: every flag reaches its setting and is documented.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -36,9 +35,7 @@ TEST_P(OptionsTest, FlagIsTakenAndDocumented) {
 
 // The manual page, from the source tree this test is built from.
 std::string ManualPage() {
-  const auto path =
-      std::filesystem::path(__FILE__).parent_path() / "../../docs/man/vkm310-modem-sim.1";
-  std::ifstream file(path);
+  std::ifstream file(VKM_SIM_MAN_PAGE);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
