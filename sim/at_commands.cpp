@@ -104,6 +104,13 @@ void Modem::HandleAtLine() {
     SendAtResult("", true);
   } else if (body == "+GMR") {
     SendAtResult("REV: " + m_version, true);
+  } else if (body == "+GSN") {
+    // A modem that tells no serial answers the error result code.
+    if (m_serial.empty()) {
+      SendAtResult("", false);
+    } else {
+      SendAtResult(SerialText(m_serial, m_settings.serialForm), true);
+    }
   } else if (body == "$KXMODE=OFFLINE" || body == "*SKT*SETPN=0" || body == "$CUSTID=RIVURIZ") {
     SendAtResult("", true);
   } else if (body == "$KXMODE=RESET") {

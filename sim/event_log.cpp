@@ -179,6 +179,7 @@ std::string Summary(const Modem& modem, const std::string& expectImage) {
   if (!expectImage.empty()) {
     out += "  flash equals " + expectImage + ": " + FlashVerdict(modem.Flash(), expectImage) + "\n";
   }
+  out += "  serial: " + (modem.Serial().empty() ? std::string("none") : modem.Serial()) + "\n";
   out += "  NV seed: " + std::to_string(modem.GetSettings().nvSeed) + "\n";
   const auto changed = modem.Nv().Differences(modem.OriginalNv());
   out += "  NV items differing from the original: ";

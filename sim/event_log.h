@@ -18,9 +18,9 @@ std::string JsonNote(std::uint64_t atUs, const std::string& kind, const std::str
 
 // The modem at the end of a run, one line each after a heading: its state and resets, the
 // firmware its flash holds ("none" when a restart would start the boot downloader), the blocks
-// written, whether the flash holds the image in the file `expectImage` (when not empty), its NV
-// seed and the NV items that differ from those it started with ("none" when every one is as it
-// was, whatever was written in between).
+// written, whether the flash holds the image in the file `expectImage` (when not empty), its
+// serial number ("none" when it tells none), its NV seed and the NV items that differ from those
+// it started with ("none" when every one is as it was, whatever was written in between).
 std::string Summary(const Modem& modem, const std::string& expectImage);
 
 }  // namespace sim

@@ -68,6 +68,9 @@ Modem::Modem(Settings settings)
       m_flash(kFlashSize, 0xFF),
       m_nv(NvStore::Original(m_settings.nvSeed)),
       m_originalNv(m_nv) {
+  if (!m_settings.noSerial) {
+    m_serial = m_settings.serial.empty() ? DerivedSerial(m_settings.nvSeed) : m_settings.serial;
+  }
   if (m_settings.startInDownloader) {
     m_hasFirmware = false;
     m_state = ModemState::kDownloader;
@@ -228,7 +231,17 @@ void Modem::Enter(ModemState state) {
   Note(Event::Kind::kMode, ToString(state));
 }
 
+bool Modem::HasFirmware() const {
+  if (m_hasFirmware) return true;
+  return m_settings.bootAnyImage && !fwimage::ReadVersion(m_flash.data(), m_flash.size()).empty();
+}
+
 void Modem::StartReset(const char* cause, bool freshFirmware) {
+  if (!m_hasFirmware && HasFirmware()) {
+    // The boot code starts what the flash holds; written since the switch, it is new firmware.
+    m_hasFirmware = true;
+    freshFirmware = freshFirmware || m_flashErased;
+  }
   ++m_resetCount;
   m_offline = false;
   m_unlocked = false;

@@ -17,6 +17,10 @@
 // modem that restarts into its boot downloader, however often it restarts, until a whole
 // download is closed.
 //
+// With Settings::bootAnyImage the boot code does not ask whether a download was whole: every
+// restart starts whatever the flash holds that carries a version marker, even an image half
+// written (block 0 is written first), and the boot downloader only when the flash holds none.
+//
 // The NV items live in a memory of their own: a download, a power cut and a restart into the
 // downloader keep them; they fall back to the factory defaults when newly downloaded firmware
 // first starts.
@@ -126,10 +130,12 @@ class Modem {
   const std::vector<std::uint8_t>& Flash() const { return m_flash; }
   std::vector<std::uint8_t>& Flash() { return m_flash; }  // tests: a flash that differs
   // Whether the flash holds firmware that the next restart runs (see the top of this file).
-  bool HasFirmware() const { return m_hasFirmware; }
+  bool HasFirmware() const;
   // The version of the firmware running, read from the flash at the last boot; "" when the
   // modem started in its boot downloader.
   const std::string& FirmwareVersion() const { return m_version; }
+  // The serial number it answers AT+GSN with; "" when it answers the error result code.
+  const std::string& Serial() const { return m_serial; }
   NvStore& Nv() { return m_nv; }
   const NvStore& Nv() const { return m_nv; }
   const NvStore& OriginalNv() const { return m_originalNv; }
@@ -196,6 +202,7 @@ class Modem {
   bool m_downloadAbandoned = false;  // its loader closed the line before the closing request
   std::set<std::uint32_t> m_unwrittenBlocks;
   std::string m_version;
+  std::string m_serial;
   NvStore m_nv;
   NvStore m_originalNv;
 

@@ -168,7 +168,7 @@ void DescribeCommandLine(CLI::App& app, ProgramOptions& options) {
       "protocol at 38400, the boot downloader at 115200), logs every exchange to stdout and, on "
       "SIGINT, SIGTERM or SIGHUP, prints a summary, removes the link and exits 0. SIGUSR1 cuts "
       "the modem's power and brings it back. A flash left without firmware by a download cut "
-      "short makes the modem start in its boot downloader.");
+      "short makes the modem start in its boot downloader, unless --boot-any-image is given.");
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag();  // --help only sets options.help: the caller prints Usage()
 
@@ -221,10 +221,42 @@ void DescribeCommandLine(CLI::App& app, ProgramOptions& options) {
        "seed of the modem's own NV items: each seed gives the same items other content (default "
        "1)",
        number(s.nvSeed, 0, INT64_MAX)},
+      {"--serial", "TEXT",
+       "the serial number AT+GSN answers with, 1 to 64 printable ASCII characters (default: 11 "
+       "hex digits made from --nv-seed, so that modems with other seeds differ)",
+       [&s](const std::string& v) {
+         const bool printable = std::all_of(v.begin(), v.end(), [](char c) {
+           return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
+         });
+         if (v.empty() || v.size() > 64 || !printable) return false;
+         s.serial = v;
+         s.noSerial = false;
+         return true;
+       }},
+      {"--serial-form", "FORM",
+       "how the answer to AT+GSN prints the serial: plain (12345678901, the default), label "
+       "(+GSN: 12345678901) or hex (0x12345678901)",
+       [&s](const std::string& v) {
+         static const std::map<std::string, SerialForm> kForms = {{"plain", SerialForm::kPlain},
+                                                                  {"label", SerialForm::kLabel},
+                                                                  {"hex", SerialForm::kHex}};
+         const auto form = kForms.find(v);
+         if (form == kForms.end()) return false;
+         s.serialForm = form->second;
+         return true;
+       }},
+      {"--no-serial", nullptr,
+       "tell no serial number: AT+GSN is answered with the error result code",
+       set(s.noSerial, true)},
       {"--start-in-downloader", nullptr,
        "start with no firmware in the flash, as a download cut short leaves it: in the boot "
        "downloader, the NV items kept",
        set(s.startInDownloader, true)},
+      {"--boot-any-image", nullptr,
+       "the boot code starts whatever the flash holds, even an image half written by a download "
+       "cut short: the modem comes back in its AT state and reports the version in its flash "
+       "(default: such a flash restarts into the boot downloader)",
+       set(s.bootAnyImage, true)},
       {"--no-pacing", nullptr, "send replies at once instead of at the line rate",
        set(options.pacing, false)},
       {"--log-json", "FILE", "also write the log to FILE as JSON lines", text(options.logJson)},

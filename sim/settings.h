@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/nv_store.h"
+#include "sim/serial_number.h"
 
 namespace sim {
 
@@ -72,6 +73,13 @@ struct Settings {
   // The flash erased, as a download cut short leaves it: the modem starts in its boot
   // downloader. Its NV items are its own all the same: they live apart from the flash.
   bool startInDownloader = false;
+  // The boot code starts whatever the flash holds, even an image half written: after a
+  // download cut short the modem comes back in its AT state with the version in its flash
+  // (block 0, written first). Without it, such a flash restarts into the boot downloader.
+  bool bootAnyImage = false;
+  std::string serial;  // answered to AT+GSN; "": DerivedSerial(nvSeed)
+  SerialForm serialForm = SerialForm::kPlain;
+  bool noSerial = false;               // AT+GSN answered with the error result code
   std::uint64_t processingUs = 1'000;  // from a request's last byte to its reply
   std::uint64_t flashWriteUs = 2'000;  // the same for a block write
   Faults faults;

@@ -1,5 +1,5 @@
-// The AT command layer: one command and its numeric result code, the modem's initial state and
-// version, and the two AT scripts.
+// The AT command layer: one command and its numeric result code, the modem's initial state,
+// version and serial number, and the two AT scripts.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -7,26 +7,32 @@
 #include "link/at_scripts.h"
 #include "link/command_list.h"
 #include "link/modem_link.h"
+#include "link/serial_number.h"
 #include "platform/framework/progress_ctrl.h"
 #include "platform/services.h"
 
 BOOL CModemLink::SendAtCommand(const char* pszCommand, char* pszReply, int nReplyCapacity,
-                               char cExpected) {
+                               char cExpected, bool* pbTextWhole) {
   // Nothing left over from earlier traffic may be taken for the answer.
   PurgeComm(g_hComm, kPurgeAll);
   if (!SendText(pszCommand)) return FALSE;
-  BYTE answer[100];
+  BYTE answer[kAtAnswerSize];
   int n = 0;
   if (!ReadResponse(answer, sizeof answer, &n, kReplyTimeoutMs, kReadUntilCr)) return FALSE;
   // The answer ends with the result digit and '\r'; a text before it ends with "\r\n".
   const BOOL result = answer[n - 2] == static_cast<BYTE>(cExpected);
+  const int textEnd = std::max(n - 4, 0);
+  const char* text = reinterpret_cast<const char*>(answer);
+  const int textLength = static_cast<int>(strnlen(text, static_cast<std::size_t>(textEnd)));
+  int copied = 0;
   if (pszReply != nullptr && nReplyCapacity > 0) {
-    const int textEnd = std::max(n - 4, 0);
-    const char* text = reinterpret_cast<const char*>(answer);
-    const int textLength = static_cast<int>(strnlen(text, static_cast<std::size_t>(textEnd)));
-    const int copied = std::min(textLength, nReplyCapacity - 1);
+    copied = std::min(textLength, nReplyCapacity - 1);
     std::memcpy(pszReply, text, static_cast<std::size_t>(copied));
     pszReply[copied] = '\0';
+  }
+  if (pbTextWhole != nullptr) {
+    const bool framed = n == 2 || (n >= 4 && answer[n - 4] == '\r' && answer[n - 3] == '\n');
+    *pbTextWhole = framed && copied == textEnd;
   }
   return result;
 }
@@ -54,6 +60,15 @@ const char* CModemLink::VersionOf(const char* pszFromText) {
   constexpr char kLabel[] = "From: ";
   return std::strncmp(pszFromText, kLabel, sizeof kLabel - 1) == 0 ? pszFromText + sizeof kLabel - 1
                                                                    : "";
+}
+
+bool CModemLink::ReadSerial() {
+  char reply[kAtAnswerSize] = "";
+  bool whole = false;
+  const BOOL told = SendAtCommand("AT+GSN\r", reply, sizeof reply, '0', &whole);
+  // Part of a text is no serial: two modems may share its first characters.
+  m_strModemSerial = told && whole ? serialno::FromReply(reply) : "";
+  return !m_strModemSerial.empty();
 }
 
 void CModemLink::RunAtScript(int nScript) {

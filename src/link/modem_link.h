@@ -19,6 +19,7 @@ constexpr int kReadUntilCr = 1;    // a read ending in '\r'
 constexpr int kReadAnyData = 2;    // any read of two bytes or more
 constexpr DWORD kReplyTimeoutMs = 3000;
 constexpr DWORD kMaxReadChunk = 999;  // one poll of the port returns at most this many bytes
+constexpr int kAtAnswerSize = 100;    // the whole answer to one AT command
 
 // Size of the block-write packet of the flash download: command, 0x00, address, 512 bytes.
 constexpr int kBlockPacketSize = 518;
@@ -43,13 +44,20 @@ class CModemLink : public CWnd {
 
   // --- AT commands ---------------------------------------------------------------------
   // Sends one command; true when the result code is `cExpected`. The information text of the
-  // answer, if any arrived, is copied into pszReply, cut to nReplyCapacity with its zero.
-  BOOL SendAtCommand(const char* pszCommand, char* pszReply, int nReplyCapacity, char cExpected);
+  // answer, if any arrived, is copied into pszReply up to its first zero byte, cut to
+  // nReplyCapacity with its zero. With an answer, *pbTextWhole tells whether that copy is the
+  // whole text: the answer was the result code alone or ended in "\r\n", the code and '\r' (a
+  // read that ended early at the text's own '\r' did not), the text held no zero byte and fitted.
+  BOOL SendAtCommand(const char* pszCommand, char* pszReply, int nReplyCapacity, char cExpected,
+                     bool* pbTextWhole = nullptr);
   // Puts the modem into its known command state; with a buffer, reads its version into it as
   // "From: <version>", cut to nVersionCapacity with its zero.
   void InitModem(char* pszVersion, int nVersionCapacity);
   // The version alone in a text InitModem made, without its "From: " label; "" when none.
   static const char* VersionOf(const char* pszFromText);
+  // Asks the modem for its serial number (AT+GSN) and keeps it in m_strModemSerial; true when
+  // the modem told one. An error, no answer or a text that is no serial leave it unknown ("").
+  bool ReadSerial();
   // 1: the pre-update script; anything else: the post-update script.
   void RunAtScript(int nScript);
   // Sends each command of an "END"-terminated list, with the progress bar and pauses.
@@ -117,6 +125,7 @@ class CModemLink : public CWnd {
   // Who makes a backup and which modem it is from, for the backup's record.
   std::string m_strProgram = "vkm310-loader";
   std::string m_strModemVersion;  // the firmware version the modem reported when found
+  std::string m_strModemSerial;   // "" when unknown
   // The backup this link made: a descriptor that stays on it whatever becomes of its name, its
   // content's checksum, and its record's file.
   int m_nOwnBackup = -1;

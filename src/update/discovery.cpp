@@ -1,5 +1,5 @@
 // Modem discovery, run once by the dialog's first timer tick: the ports probed, the modem's
-// port kept open, its firmware version shown beside the carried one.
+// port kept open, its firmware version shown beside the carried one and its serial number read.
 #include "platform/framework/progress_ctrl.h"
 #include "platform/services.h"
 #include "update/loader_dlg.h"
@@ -21,6 +21,7 @@ void CLoaderDlg::OnTimer(UINT_PTR nIDEvent) {
     char version[kVersionText] = "";
     m_link.InitModem(version, sizeof version);
     m_link.m_strModemVersion = CModemLink::VersionOf(version);  // for the record of a backup
+    m_link.ReadSerial();  // which modem a backup comes from; unknown when it tells none
     if (version[0] != '\0') {
       // The modem's text is 8-bit and untrusted: ASCII passes, anything else shows as '?'.
       wchar_t wide[kVersionWide];

@@ -1,5 +1,6 @@
 // Whether the flash holds firmware after a download, and what a restart starts: the firmware,
-// or the boot downloader when a download was cut short or left holes.
+// or the boot downloader when a download was cut short or left holes (or, with a boot code that
+// starts any image, whatever the flash holds).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,6 +279,112 @@ INSTANTIATE_TEST_SUITE_P(
                     Close(w);
                   },
                   true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The boot code of --boot-any-image does not ask whether a download was whole: it starts
+// whatever the flash holds with a version marker (block 0, written first). Each history runs
+// with the default boot code and with that one.
+struct AnyImageCase {
+  const char* name;
+  std::function<void(sim::Settings&)> configure;  // may be null
+  std::function<void(Wire&)> history;
+  const char* byDefault;  // the version reported after the restart; "": in the boot downloader
+  const char* anyImage;   // the same with --boot-any-image
+  bool factoryNv;         // with --boot-any-image: the NV items fell back to the defaults
+};
+
+void PrintTo(const AnyImageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BootAnyImageTest : public ::testing::TestWithParam<AnyImageCase> {};
+
+TEST_P(BootAnyImageTest, StartsWhateverTheFlashHolds) {
+  const AnyImageCase& c = GetParam();
+  for (const bool anyImage : {false, true}) {
+    SCOPED_TRACE(anyImage ? "--boot-any-image" : "default boot code");
+    sim::Settings settings;
+    if (c.configure) c.configure(settings);
+    settings.bootAnyImage = anyImage;
+    Wire wire(settings);
+    c.history(wire);
+    Boot(wire);
+    const std::string version = anyImage ? c.anyImage : c.byDefault;
+    if (version.empty()) {
+      EXPECT_EQ(wire.modem.State(), sim::ModemState::kDownloader);
+      EXPECT_FALSE(wire.modem.HasFirmware());
+      EXPECT_EQ(wire.At("ATE0V0\r"), Bytes{});
+      continue;
+    }
+    EXPECT_EQ(wire.modem.State(), sim::ModemState::kAt);
+    EXPECT_TRUE(wire.modem.HasFirmware());
+    EXPECT_EQ(wire.At("ATE0V0\r"), Text("ATE0V0\r0\r"));
+    EXPECT_EQ(wire.At("AT+GMR\r"), Text("REV: " + version + "\r\n0\r"));
+    if (anyImage) {
+      EXPECT_EQ(wire.modem.Nv(),
+                c.factoryNv ? sim::NvStore::FactoryDefaults() : wire.modem.OriginalNv());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, BootAnyImageTest,
+    ::testing::Values(
+        AnyImageCase{"WholeDownloadClosed", nullptr,
+                     [](Wire& w) {
+                       w.Reach(Start::kDownloader);
+                       Send(w, 0);
+                       Close(w);
+                     },
+                     kNewVersion, kNewVersion, true},
+        AnyImageCase{"LoaderGoneMidDownloadThenAnotherCloses", nullptr,
+                     [](Wire& w) {
+                       w.Reach(Start::kDownloader);
+                       Send(w, 0, kBlocks / 2);
+                       w.modem.LineClosed();
+                       Close(w);
+                     },
+                     "", kNewVersion, true},
+        AnyImageCase{"BlockWritesStopThenPowerCut", nullptr,
+                     [](Wire& w) {
+                       w.Reach(Start::kDownloader);
+                       Send(w, 0, kBlocks / 2);
+                       w.PowerCycle();
+                     },
+                     "", kNewVersion, true},
+        AnyImageCase{"ClosedWithABlockRejectedAtEveryAttempt",
+                     FaultyBlock(sim::BlockFault::kReject, sim::Faults::kAlways),
+                     [](Wire& w) {
+                       w.Reach(Start::kDownloader);
+                       Send(w, 0);
+                       Close(w);
+                     },
+                     "", kNewVersion, true},
+        // Nothing written yet: the flash still holds the firmware the modem came with.
+        AnyImageCase{"SwitchedToTheDownloaderThenPowerCut", nullptr,
+                     [](Wire& w) {
+                       w.Reach(Start::kDownloader);
+                       w.PowerCycle();
+                     },
+                     "", sim::Modem::kFactoryVersion, false},
+        // Erased by the first block, and block 0 never written: nothing to start.
+        AnyImageCase{"ClosedWithoutBlockZero", nullptr,
+                     [](Wire& w) {
+                       w.Reach(Start::kDownloader);
+                       Send(w, 1);
+                       Close(w);
+                     },
+                     "", "", false},
+        AnyImageCase{"StartedInTheDownloaderThenPowerCut",
+                     [](sim::Settings& s) { s.startInDownloader = true; },
+                     [](Wire& w) { w.PowerCycle(); }, "", "", false},
+        AnyImageCase{"StartedInTheDownloaderTwoBlocksThenPowerCut",
+                     [](sim::Settings& s) { s.startInDownloader = true; },
+                     [](Wire& w) {
+                       Send(w, 0, 2);
+                       w.PowerCycle();
+                     },
+                     "", kNewVersion, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModemFlash, StartedInTheDownloaderWithAnErasedFlashAndItsOwnNvItems) {

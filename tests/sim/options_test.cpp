@@ -1,7 +1,6 @@
 // The command line of vkm310-modem-sim: every flag reaches its setting and is documented.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -36,9 +35,7 @@ TEST_P(OptionsTest, FlagIsTakenAndDocumented) {
 
 // The manual page, from the source tree this test is built from.
 std::string ManualPage() {
-  const auto path =
-      std::filesystem::path(__FILE__).parent_path() / "../../docs/man/vkm310-modem-sim.1";
-  std::ifstream file(path);
+  std::ifstream file(VKM_SIM_MAN_PAGE);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
@@ -88,6 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"--start-in-downloader",
                  {"--start-in-downloader"},
                  [](O o) { return o.settings.startInDownloader; }},
+        FlagCase{"--serial",
+                 {"--serial", "+GSN 12ab"},
+                 [](O o) { return o.settings.serial == "+GSN 12ab" && !o.settings.noSerial; }},
+        FlagCase{"--serial-form",
+                 {"--serial-form", "hex"},
+                 [](O o) { return o.settings.serialForm == sim::SerialForm::kHex; }},
+        FlagCase{"--no-serial", {"--no-serial"}, [](O o) { return o.settings.noSerial; }},
+        FlagCase{
+            "--boot-any-image", {"--boot-any-image"}, [](O o) { return o.settings.bootAnyImage; }},
         FlagCase{"--no-pacing", {"--no-pacing"}, [](O o) { return !o.pacing; }},
         FlagCase{"--log-json", {"--log-json", "f.json"}, [](O o) { return o.logJson == "f.json"; }},
         FlagCase{"--expect-image",
@@ -196,6 +202,19 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"EqualsSignInValue",
                  {"--comdir=a=b", "--port", "3"},
                  [](O o) { return o.comdir == "a=b"; }},
+        FormCase{"SerialFormsEachTaken",
+                 {"--comdir", "d", "--port", "3", "--serial-form", "label", "--serial-form=plain"},
+                 [](O o) { return o.settings.serialForm == sim::SerialForm::kPlain; }},
+        FormCase{"SerialOfSixtyFourCharacters",
+                 {"--comdir", "d", "--port", "3", "--serial", std::string(64, '7')},
+                 [](O o) { return o.settings.serial == std::string(64, '7'); }},
+        // The last of --serial and --no-serial given says whether the modem tells one.
+        FormCase{"SerialAfterNoSerial",
+                 {"--comdir", "d", "--port", "3", "--no-serial", "--serial", "42"},
+                 [](O o) { return o.settings.serial == "42" && !o.settings.noSerial; }},
+        FormCase{"NoSerialAfterSerial",
+                 {"--comdir", "d", "--port", "3", "--serial", "42", "--no-serial"},
+                 [](O o) { return o.settings.noSerial; }},
         FormCase{"NvListsAddUp",
                  {"--comdir", "d", "--port", "3", "--bad-nv", "6B", "--bad-nv=1C0-1C2"},
                  [](O o) {
@@ -260,6 +279,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgsCase{"SwitchGivenValue", {"--comdir", "d", "--port", "1", "--no-pacing=false"}},
         BadArgsCase{"EmptyValueTakesNotTheNext",
                     {"--comdir", "d", "--port", "1", "--log-json=", "--silent"}},
+        BadArgsCase{"SerialTooLong",
+                    {"--comdir", "d", "--port", "1", "--serial", std::string(65, '7')}},
+        BadArgsCase{"SerialWithControlByte",
+                    {"--comdir", "d", "--port", "1", "--serial", "12\t34"}},
+        BadArgsCase{"SerialNotAscii",
+                    {"--comdir", "d", "--port", "1", "--serial",
+                     "12\xC3\xA9"
+                     "34"}},
+        BadArgsCase{"UnknownSerialForm",
+                    {"--comdir", "d", "--port", "1", "--serial-form", "decimal"}},
         BadArgsCase{"StrayArgument", {"--comdir", "d", "--port", "1", "extra"}},
         BadArgsCase{"HelpWithUnknownFlag", {"--help", "--fast"}}),
     [](const auto& info) { return std::string(info.param.name); });

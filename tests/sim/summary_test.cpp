@@ -33,6 +33,7 @@ struct SummaryCase {
   std::uint64_t nvSeed;
   std::function<void(Wire&)> run;
   std::vector<const char*> lines;  // each a whole line of the summary
+  bool noSerial = false;
 };
 
 void PrintTo(const SummaryCase& c, std::ostream* os) {
@@ -45,6 +46,7 @@ TEST_P(SummaryTest, TellsTheFirmwareAndTheNvItemsChanged) {
   const SummaryCase& c = GetParam();
   sim::Settings settings;
   settings.nvSeed = c.nvSeed;
+  settings.noSerial = c.noSerial;
   Wire wire(settings);
   c.run(wire);
   const std::string summary = sim::Summary(wire.modem, "");
@@ -58,39 +60,42 @@ TEST_P(SummaryTest, TellsTheFirmwareAndTheNvItemsChanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sim, SummaryTest,
-    ::testing::Values(SummaryCase{"Untouched",
-                                  sim::NvStore::kDefaultSeed,
-                                  [](Wire&) {},
-                                  {"  state: AT, resets: 0", "  firmware in the flash: TQZ0.2.9",
-                                   "  NV seed: 1", "  NV items differing from the original: none"}},
-                      SummaryCase{"ItemRead",
-                                  9,
-                                  [](Wire& w) {
-                                    w.Reach(Start::kDmUnlocked);
-                                    w.Dm(simtest::NvRequest(0x26, 0x0025, 2));
-                                  },
-                                  {"  NV seed: 9", "  NV items differing from the original: none"}},
-                      SummaryCase{"ItemWritten",
-                                  9,
-                                  [](Wire& w) {
-                                    w.Reach(Start::kDmUnlocked);
-                                    WriteItem(w, 0x33);
-                                  },
-                                  {"  NV items differing from the original: 1 (0x0025/2)"}},
-                      SummaryCase{"ItemWrittenThenPutBack",
-                                  9,
-                                  [](Wire& w) {
-                                    w.Reach(Start::kDmUnlocked);
-                                    WriteItem(w, 0x33);
-                                    WriteItemBack(w);
-                                  },
-                                  {"  NV items differing from the original: none"}},
-                      SummaryCase{
-                          "MidDownload",
-                          sim::NvStore::kDefaultSeed,
-                          [](Wire& w) { w.Reach(Start::kDownloader); },
-                          {"  state: downloader, resets: 0", "  firmware in the flash: none",
-                           "  NV items differing from the original: none"}}),
+    ::testing::Values(
+        SummaryCase{
+            "Untouched",
+            sim::NvStore::kDefaultSeed,
+            [](Wire&) {},
+            {"  state: AT, resets: 0", "  firmware in the flash: TQZ0.2.9", "  serial: 910A2DEC890",
+             "  NV seed: 1", "  NV items differing from the original: none"}},
+        SummaryCase{"NoSerial", 9, [](Wire&) {}, {"  serial: none", "  NV seed: 9"}, true},
+        SummaryCase{"ItemRead",
+                    9,
+                    [](Wire& w) {
+                      w.Reach(Start::kDmUnlocked);
+                      w.Dm(simtest::NvRequest(0x26, 0x0025, 2));
+                    },
+                    {"  serial: AEAF52FEBE7", "  NV seed: 9",
+                     "  NV items differing from the original: none"}},
+        SummaryCase{"ItemWritten",
+                    9,
+                    [](Wire& w) {
+                      w.Reach(Start::kDmUnlocked);
+                      WriteItem(w, 0x33);
+                    },
+                    {"  NV items differing from the original: 1 (0x0025/2)"}},
+        SummaryCase{"ItemWrittenThenPutBack",
+                    9,
+                    [](Wire& w) {
+                      w.Reach(Start::kDmUnlocked);
+                      WriteItem(w, 0x33);
+                      WriteItemBack(w);
+                    },
+                    {"  NV items differing from the original: none"}},
+        SummaryCase{"MidDownload",
+                    sim::NvStore::kDefaultSeed,
+                    [](Wire& w) { w.Reach(Start::kDownloader); },
+                    {"  state: downloader, resets: 0", "  firmware in the flash: none",
+                     "  NV items differing from the original: none"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,12 +13,24 @@
 
 namespace updatewire {
 
+using wiretable::kAnyGap;
 using wiretable::kAt;
 using wiretable::kBoot;
 using wiretable::kDm;
 using wiretable::Row;
 
 // clang-format off
+
+// Discovery from the dialog's timer: the probe; the modem's initialisation at once after its
+// answer (500 ms, 1000 ms); the version query; and once its answer is in, the serial number.
+inline const std::vector<Row> kDiscovery = {
+    // phase         request                 count form  baud    least gap (ms)
+    {"discovery",    "ATE0V0\r\n",           1,    kAt,  115200, kAnyGap},
+    {"discovery",    "ATE0V0\r",             1,    kAt,  115200, 0},
+    {"discovery",    "AT$KXMODE=OFFLINE\r",  1,    kAt,  115200, 500},
+    {"discovery",    "AT+GMR\r",             1,    kAt,  115200, 1000},
+    {"discovery",    "AT+GSN\r",             1,    kAt,  115200, 0},
+};
 
 // NV backup: 2000 ms after going offline; 1000 ms after the count; 300 ms per item.
 inline const std::vector<Row> kBackup = {

@@ -1,4 +1,8 @@
-// Discovery from the dialog's first timer tick: the modem found and its version shown, or none.
+// Discovery from the dialog's first timer tick: the modem found, its version shown and its serial
+// number kept, or none.
+#include <functional>
+#include <string>
+
 #include "../support/loader_fixture.h"
 
 namespace {
@@ -22,6 +26,54 @@ TEST_F(LoaderTest, ModemFoundShowsItsVersionAndEnablesDownload) {
   EXPECT_EQ(from.size(), status.size());
   EXPECT_EQ(from[from.size() - 2], L"From:");
 }
+
+// Discovery reads the modem's serial number for the backups to come, in whichever form the
+// modem prints it; a modem that tells none, or a text that is no serial, leaves it unknown. The
+// panel shows the same either way.
+struct SerialCase {
+  const char* name;
+  std::function<void(sim::Settings&)> configure;
+  const char* serial;  // as the link keeps it; "": unknown
+};
+
+class DiscoverySerialTest : public LoaderTest, public ::testing::WithParamInterface<SerialCase> {};
+
+TEST_P(DiscoverySerialTest, KeepsTheModemsSerial) {
+  sim::Settings settings;
+  GetParam().configure(settings);
+  AttachModem(settings);
+  AcceptAndDiscover();
+  CLoaderDlg dlg;
+  dlg.DoModal();
+  EXPECT_EQ(dlg.m_link.m_strModemSerial, GetParam().serial);
+  EXPECT_EQ(window.Text(IDC_STATUS), L"Ready to DOWNLOAD ...");
+  EXPECT_EQ(window.Text(IDC_FROM), L"From: TQZ0.2.9");
+  EXPECT_TRUE(window.Enabled(IDC_DOWNLOAD));
+  EXPECT_TRUE(Beeps().empty());
+}
+
+void SetSerial(sim::Settings& s, const char* serial, sim::SerialForm form) {
+  s.serial = serial;
+  s.serialForm = form;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, DiscoverySerialTest,
+    ::testing::Values(
+        SerialCase{"DerivedFromTheNvSeed", [](sim::Settings&) {}, "910A2DEC890"},
+        SerialCase{"LabelForm",
+                   [](sim::Settings& s) { SetSerial(s, "12345678901", sim::SerialForm::kLabel); },
+                   "12345678901"},
+        SerialCase{"HexFormMixedCase",
+                   [](sim::Settings& s) { SetSerial(s, "1a2B3c4D5e6", sim::SerialForm::kHex); },
+                   "1a2B3c4D5e6"},
+        SerialCase{"TooLongToBeOne",
+                   [](sim::Settings& s) {
+                     SetSerial(s, "123456789012345678901234567890123", sim::SerialForm::kPlain);
+                   },
+                   ""},
+        SerialCase{"ModemTellsNone", [](sim::Settings& s) { s.noSerial = true; }, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoaderTest, NoModemFound) {
   AcceptAndDiscover();         // nothing behind any port

@@ -1,5 +1,6 @@
-// The whole update on the wire, from the first "AT$KXMODE=RESET\r" to the last: every AT
-// command, pause, reset wait, speed change and DM request, held to the table of the exchange.
+// The whole session on the wire, from discovery's probe to the update's last "AT$KXMODE=RESET\r":
+// every AT command, pause, reset wait, speed change and DM request, held to the table of the
+// exchange. The serial number is asked for once, in discovery, and never by the update.
 #include "../support/update_wire.h"
 #include "../support/loader_fixture.h"
 
@@ -29,16 +30,17 @@ const std::vector<wiretable::Row> kAfter = {
     {"reset",        "AT$KXMODE=RESET\r",    1,    kAt,  115200, 500},
 };
 // clang-format on
-const std::vector<wiretable::Row> kOnDownloadWire = updatewire::Join(
-    {kBefore, updatewire::kBackup, updatewire::kDownload, updatewire::kRestore, kAfter});
+// Discovery, then (whenever the user presses Download) the update.
+const std::vector<wiretable::Row> kSessionWire =
+    updatewire::Join({updatewire::kDiscovery, kBefore, updatewire::kBackup, updatewire::kDownload,
+                      updatewire::kRestore, kAfter});
 
-TEST_F(LoaderTest, TheWholeUpdateOnTheWire) {
+TEST_F(LoaderTest, TheWholeSessionOnTheWire) {
   AttachModem();
   AcceptAndDiscover();
-  window.Call([&] { model().GetWireLog()->Clear(); });
   window.Press(IDC_DOWNLOAD);
   ASSERT_EQ(RunDialog(), IDOK);
-  wiretable::Expect(model().GetWireLog()->Requests(), kOnDownloadWire, 20);
+  wiretable::Expect(model().GetWireLog()->Requests(), kSessionWire, 20);
 }
 
 }  // namespace
