@@ -10,6 +10,7 @@
 #include "platform/framework/terminal/terminal_backend.h"
 #include "platform/framework/win_app.h"
 #include "platform/framework/window_backend.h"
+#include "platform/linux/broken_pipe.h"
 #include "platform/linux/linux_backend.h"
 
 namespace {
@@ -35,6 +36,8 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed output (`| tee log` ended by Ctrl-C) loses the lines, never the update.
+  platform::linux_backend::IgnoreBrokenPipes();
   app::Options options;
   const int status = app::ParseCommandLine(argc, argv, std::cout, std::cerr, options);
   if (!options.run) return status;

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "app/nv/nv_tool.h"
+#include "platform/linux/broken_pipe.h"
 #include "platform/linux/linux_backend.h"
 
 int main(int argc, char** argv) {
+  // A closed output loses the lines, never a restore half-written into the modem.
+  platform::linux_backend::IgnoreBrokenPipes();
   constexpr int kUsageError = 2;
   CLI::App cli(
       "Lists, backs up and restores the NV items (calibration and subscription data) of a "
