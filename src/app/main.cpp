@@ -12,6 +12,7 @@
 #include "platform/framework/window_backend.h"
 #include "platform/linux/broken_pipe.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/state_folder_check.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
   app::Options options;
   const int status = app::ParseCommandLine(argc, argv, std::cout, std::cerr, options);
   if (!options.run) return status;
+  // Its NV backups go nowhere but into a folder of the user's own.
+  if (!platform::linux_backend::CheckStateFolder("vkm310-loader", std::cerr)) return 1;
   theApp.SetProbePort(options.port);
 
   // The keep-awake thread uses the machine until the process ends, so it is never destroyed.
