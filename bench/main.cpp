@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "figure_registry.h"
+#include "platform/linux/broken_pipe.h"
 
 int main(int argc, char** argv) {
+  // Piped into head, a figure's line that cannot be written is lost; the runs go on to their end.
+  platform::linux_backend::IgnoreBrokenPipes();
   const std::vector<bench::Figure> all = bench::Figures();
   std::vector<bench::Figure> chosen;
   if (argc < 2) chosen = all;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/broken_pipe.h"
 #include "sim/options.h"
 #include "sim/pty_modem.h"
 
@@ -23,8 +24,9 @@ void OnSignal(int sig) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The modem stays on the line when whoever reads its log has gone.
+  platform::linux_backend::IgnoreBrokenPipes();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::signal(SIGPIPE, SIG_IGN);
   sim::ProgramOptions options;
   std::string error;
   if (!sim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

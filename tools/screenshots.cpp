@@ -16,12 +16,14 @@
 #include "app/templates.h"
 #include "platform/framework/qt/qt_backend.h"
 #include "platform/framework/window_backend.h"
+#include "platform/linux/broken_pipe.h"
 #include "platform/test/test_backend.h"
 #include "sim/in_process_modem.h"
 #include "update/loader_dlg.h"
 #include "update/resource.h"
 
 int main(int argc, char** argv) {
+  platform::linux_backend::IgnoreBrokenPipes();
   if (argc != 2) {
     std::fprintf(stderr, "usage: vkm310-screenshots DIR\n");
     return 2;

@@ -10,7 +10,9 @@
 #include "platform/framework/terminal/terminal_backend.h"
 #include "platform/framework/win_app.h"
 #include "platform/framework/window_backend.h"
+#include "platform/linux/broken_pipe.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/state_folder_check.h"
 
 namespace {
 
@@ -35,9 +37,13 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed output (`| tee log` ended by Ctrl-C) loses the lines, never the update.
+  platform::linux_backend::IgnoreBrokenPipes();
   app::Options options;
   const int status = app::ParseCommandLine(argc, argv, std::cout, std::cerr, options);
   if (!options.run) return status;
+  // Its NV backups go nowhere but into a folder of the user's own.
+  if (!platform::linux_backend::CheckStateFolder("vkm310-loader", std::cerr)) return 1;
   theApp.SetProbePort(options.port);
 
   // The keep-awake thread uses the machine until the process ends, so it is never destroyed.

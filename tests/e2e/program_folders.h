@@ -18,7 +18,9 @@ class ProgramFolders {
     if (mkdtemp(pattern) == nullptr) return;
     m_dir = pattern;
     std::filesystem::create_directories(Com());
+    // The programs take no state folder but one of the user's own, whatever the umask.
     std::filesystem::create_directories(State() + "/vkm310-loader");
+    std::filesystem::permissions(State() + "/vkm310-loader", std::filesystem::perms::owner_all);
   }
   ~ProgramFolders() {
     if (!m_dir.empty()) std::filesystem::remove_all(m_dir);

@@ -40,10 +40,12 @@ int FakeLoginManager::OnInhibit(sd_bus_message* message, void* self, sd_bus_erro
   const int read = sd_bus_message_read(message, "ssss", &what, &who, &why, &mode);
   if (read < 0) return read;
   Lock lock{what, who, why, mode, -1};
-  if (manager->m_answer == Answer::kRefuse) {
+  {
     std::lock_guard<std::mutex> guard(manager->m_mutex);
-    manager->m_locks.push_back(lock);
-    return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "Not now");
+    if (manager->m_answer == Answer::kRefuse || manager->m_refused.count(lock.what) != 0) {
+      manager->m_locks.push_back(lock);
+      return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "Not now");
+    }
   }
   // As logind does: the caller holds the writing end of a pipe; the lock ends when every copy
   // of it is closed.
@@ -57,6 +59,11 @@ int FakeLoginManager::OnInhibit(sd_bus_message* message, void* self, sd_bus_erro
   const int replied = sd_bus_reply_method_return(message, "h", ends[1]);  // sent as a copy
   close(ends[1]);
   return replied;
+}
+
+void FakeLoginManager::Refuse(const std::string& what) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_refused.insert(what);
 }
 
 std::vector<FakeLoginManager::Lock> FakeLoginManager::Locks() {

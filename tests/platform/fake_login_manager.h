@@ -1,7 +1,8 @@
 // The login manager (systemd-logind) on a bus of a test's own, as far as its inhibitor locks
 // go: it records the locks asked of it and grants each with a descriptor whose far end it keeps,
 // so that a test sees when the lock is let go (every copy of the granted end closed), or it
-// refuses them. It answers from a thread of its own.
+// refuses them: all of them, or those against one thing (as polkit may refuse the lid switch
+// lock over SSH). It answers from a thread of its own.
 #pragma once
 
 #include "fake_bus_service.h"
@@ -12,6 +13,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +39,8 @@ class FakeLoginManager {
 
   // True once the name is owned and the object served.
   bool Serving() const { return m_service && m_service->Serving(); }
+  // From now on a lock against `what` ("handle-lid-switch") is refused, whatever the answer.
+  void Refuse(const std::string& what);
   // The locks asked for so far.
   std::vector<Lock> Locks();
   // True while the lock granted by the `index`th call is held by someone.
@@ -50,5 +54,6 @@ class FakeLoginManager {
   Answer m_answer;
   std::mutex m_mutex;
   std::vector<Lock> m_locks;
+  std::set<std::string> m_refused;            // what is refused whatever the answer
   std::unique_ptr<FakeBusService> m_service;  // last: it serves the members above
 };

@@ -1,6 +1,8 @@
 // A program run as a child process for end-to-end tests and benchmarks, its environment given:
 // its standard input, output and error on pipes or on a terminal of its own (Console). A thread
 // of its own drains the output all the time (a chatty program never blocks on a full pipe).
+// The program starts with SIGPIPE's default action, as from a shell, whatever this process
+// does with it.
 #pragma once
 
 #include <errno.h>
@@ -23,11 +25,14 @@
 
 // Where the child's standard input, output and error go.
 enum class Console {
-  kPipes,     // a pipe the test writes to, and one pipe for both outputs
-  kTerminal,  // a pseudo-terminal of its own, as a technician runs it: in a session of its own
-              // whose controlling terminal is the slave side, a cooked line with echo and
-              // Ctrl-C; the test types on the master side and sees whether the terminal
-              // echoes. SIGQUIT leaves no core file.
+  kPipes,        // a pipe the test writes to, and one pipe for both outputs
+  kTerminal,     // a pseudo-terminal of its own, as a technician runs it: in a session of its own
+                 // whose controlling terminal is the slave side, a cooked line with echo and
+                 // Ctrl-C; the test types on the master side and sees whether the terminal
+                 // echoes. SIGQUIT leaves no core file.
+  kOutputApart,  // a pipe the test writes to, one for the standard output that the test may
+                 // close while the program runs (`| tee log` with tee ended: CloseOutput), and
+                 // one for the standard error (ErrorOutput)
 };
 
 class ChildProcess {
@@ -37,12 +42,14 @@ class ChildProcess {
                Console console = Console::kPipes) {
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
     char slavePath[128] = "";
-    if (console == Console::kPipes) {
-      if (pipe2(in, O_CLOEXEC) != 0) return;
-      if (pipe2(out, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
+    if (console != Console::kTerminal) {
+      const bool apart = console == Console::kOutputApart;
+      if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
+          (apart && pipe2(err, O_CLOEXEC) != 0)) {
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+          if (fd >= 0) close(fd);
         return;
       }
     } else {
@@ -53,10 +60,11 @@ class ChildProcess {
     }
     m_pid = fork();
     if (m_pid == 0) {
-      if (console == Console::kPipes) {
+      signal(SIGPIPE, SIG_DFL);
+      if (console != Console::kTerminal) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
-        dup2(out[1], STDERR_FILENO);
+        dup2(err[1] >= 0 ? err[1] : out[1], STDERR_FILENO);
       } else {
         OpenTerminal(slavePath);
       }
@@ -73,11 +81,13 @@ class ChildProcess {
       execv(args[0], args.data());
       _exit(127);
     }
-    if (console == Console::kPipes) {
+    if (console != Console::kTerminal) {
       close(in[0]);
       close(out[1]);
+      if (err[1] >= 0) close(err[1]);
       m_in = in[1];
       m_out = out[0];
+      m_err = err[0];
     } else {
       m_in = m_master;
       m_out = m_master;
@@ -93,6 +103,7 @@ class ChildProcess {
     m_stop = true;  // also when a terminal was never opened by the program
     if (m_reader.joinable()) m_reader.join();
     if (m_out >= 0 && m_out != m_master) close(m_out);
+    if (m_err >= 0) close(m_err);
     if (m_master >= 0) close(m_master);
   }
   ChildProcess(const ChildProcess&) = delete;
@@ -108,6 +119,14 @@ class ChildProcess {
     if (m_in < 0 || m_in == m_master) return;
     close(m_in);
     m_in = -1;
+  }
+  // With Console::kOutputApart: stops reading its standard output and closes the pipe's read
+  // end, so that its writes there fail from now on; returns once the pipe is closed (or the
+  // output had ended before).
+  void CloseOutput() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_closeOutput = true;
+    m_grew.wait(lock, [&] { return m_ended; });
   }
   // On a terminal: whether it echoes what is typed now.
   bool Echoes() const {
@@ -147,6 +166,11 @@ class ChildProcess {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_output;
   }
+  // With Console::kOutputApart: what it wrote to its standard error.
+  std::string ErrorOutput() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_errors;
+  }
   // What the ended program used: processor time and peak resident memory.
   const rusage& Usage() const { return m_usage; }
 
@@ -173,28 +197,49 @@ class ChildProcess {
   }
 
   // Until the output ends (the pipe's end of file; on a terminal, the last holder of its slave
-  // side gone, when the master's reads fail with EIO), or the object goes.
+  // side gone, when the master's reads fail with EIO) and so does a standard error of its own,
+  // or the object goes. The standard output is closed here when the test asks for it.
   void Drain() {
-    char buffer[4096];
-    while (!m_stop) {
-      pollfd output{m_out, POLLIN, 0};
-      if (poll(&output, 1, 100) <= 0) continue;
-      const ssize_t n = read(m_out, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (n <= 0) {
+    bool outputOpen = true;
+    bool errorsOpen = m_err >= 0;
+    while (!m_stop && (outputOpen || errorsOpen)) {
+      if (outputOpen && m_closeOutput) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        close(m_out);
+        m_out = -1;
+        outputOpen = false;
         m_ended = true;
         m_grew.notify_all();
-        break;
+        continue;
       }
-      m_output.append(buffer, static_cast<std::size_t>(n));
-      m_grew.notify_all();
+      pollfd watched[2] = {{outputOpen ? m_out : -1, POLLIN, 0},
+                           {errorsOpen ? m_err : -1, POLLIN, 0}};
+      if (poll(watched, 2, 100) <= 0) continue;
+      if (watched[0].revents != 0 && !Take(m_out, m_output)) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        outputOpen = false;
+        m_ended = true;
+        m_grew.notify_all();
+      }
+      if (watched[1].revents != 0 && !Take(m_err, m_errors)) errorsOpen = false;
     }
+  }
+  // Reads what has arrived on `fd` into `into`; false once it has ended.
+  bool Take(int fd, std::string& into) {
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    into.append(buffer, static_cast<std::size_t>(n));
+    m_grew.notify_all();
+    return true;
   }
 
   pid_t m_pid = -1;
   int m_in = -1;
   int m_out = -1;     // what the reader drains
+  int m_err = -1;     // the standard error, with Console::kOutputApart
   int m_master = -1;  // the terminal's master side, on a terminal
   bool m_reaped = false;
   int m_status = -1;
@@ -203,7 +248,9 @@ class ChildProcess {
   mutable std::mutex m_mutex;
   std::condition_variable m_grew;
   std::string m_output;
+  std::string m_errors;
   bool m_ended = false;
+  std::atomic<bool> m_closeOutput{false};
   std::atomic<bool> m_stop{false};
   std::thread m_reader;
 };

@@ -4,9 +4,13 @@
 #include <string>
 
 #include "app/nv/nv_tool.h"
+#include "platform/linux/broken_pipe.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/state_folder_check.h"
 
 int main(int argc, char** argv) {
+  // A closed output loses the lines, never a restore half-written into the modem.
+  platform::linux_backend::IgnoreBrokenPipes();
   constexpr int kUsageError = 2;
   CLI::App cli(
       "Lists, backs up and restores the NV items (calibration and subscription data) of a "
@@ -41,6 +45,9 @@ int main(int argc, char** argv) {
     cli.exit(e, std::cout, std::cerr);  // what was wrong, and where the help is
     return kUsageError;
   }
+  // The backups are read from and written into a folder of the user's own, or not at all.
+  constexpr int kFailed = 1;
+  if (!platform::linux_backend::CheckStateFolder("vkm310-nv", std::cerr)) return kFailed;
 
   // The machine lives until the process ends.
   platform::Install(new platform::linux_backend::LinuxBackend());

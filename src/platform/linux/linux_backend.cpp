@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 #include "platform/linux/login_inhibitor.h"
 #include "platform/linux/monotonic_time.h"
 #include "platform/linux/port_names.h"
@@ -13,9 +15,19 @@ namespace platform::linux_backend {
 
 namespace {
 
-// What whoever tries to shut the machine down is told.
+// What whoever tries to shut the machine down, or closes its lid, is told.
 constexpr const char* kShutdownReason =
     "Writing the modem's firmware: a shutdown now would leave the modem without one";
+constexpr const char* kLidReason =
+    "Writing the modem's firmware: suspending on the lid now would leave the modem without one";
+
+// Lets go of the lock held by `fd`, if any.
+void Release(int& fd, const char* what) {
+  if (fd < 0) return;
+  close(fd);
+  fd = -1;
+  WriteDebugLog(what);
+}
 
 void LogNotice(const std::string& text) {
   WriteNoticeLog(text.c_str());
@@ -28,6 +40,7 @@ LinuxBackend::LinuxBackend(std::string powerSupplyRoot)
 
 LinuxBackend::~LinuxBackend() {
   if (m_shutdownLockFd >= 0) close(m_shutdownLockFd);
+  if (m_lidLockFd >= 0) close(m_lidLockFd);
 }
 
 void LinuxBackend::SetBeepSink(BeepSink sink) {
@@ -98,18 +111,27 @@ int LinuxBackend::ExitStatus(int status) {
 void LinuxBackend::UpdateStarted() {
   // Signals are held back at once; the bus may take its time.
   if (m_stopSignals) m_stopSignals->UpdateStarted();
-  if (m_shutdownLockFd < 0) m_shutdownLockFd = TakeInhibitorLock("shutdown", kShutdownReason);
+  if (m_shutdownLockFd < 0 && m_lidLockFd < 0) {
+    // logind ignores the shutdown and sleep locks when the lid closes (its default
+    // LidSwitchIgnoreInhibited=yes): only a lock on the lid switch itself holds the lid. Each is
+    // a call of its own, so that where one is refused (polkit over SSH) the other still holds.
+    const InhibitorRequest locks[] = {{"shutdown", kShutdownReason},
+                                      {"handle-lid-switch", kLidReason}};
+    const std::vector<int> fds = TakeInhibitorLocks(locks);
+    m_shutdownLockFd = fds[0];
+    m_lidLockFd = fds[1];
+  }
   WriteDebugLog(m_shutdownLockFd >= 0
                     ? "update: shutdown lock taken"
                     : "update: no shutdown lock (no login manager answered, or it refused)");
+  WriteDebugLog(m_lidLockFd >= 0
+                    ? "update: lid switch lock taken"
+                    : "update: no lid switch lock (no login manager answered, or it refused)");
 }
 
 void LinuxBackend::UpdateEnded() {
-  if (m_shutdownLockFd >= 0) {
-    close(m_shutdownLockFd);
-    m_shutdownLockFd = -1;
-    WriteDebugLog("update: shutdown lock released");
-  }
+  Release(m_shutdownLockFd, "update: shutdown lock released");
+  Release(m_lidLockFd, "update: lid switch lock released");
   if (m_stopSignals) m_stopSignals->UpdateEnded();
 }
 

@@ -1,7 +1,7 @@
 // The Linux machine behind the OS services: serial devices behind "COMn:", the monotonic
 // clock, the power supplies of sysfs, threads, the login manager's sleep lock, the terminal
 // bell (or the front-end's beep) and the system log. While an update runs: the login manager's
-// shutdown lock and, where the program asks for it, the stop signals held back.
+// shutdown and lid switch locks and, where the program asks for it, the stop signals held back.
 #pragma once
 
 #include <memory>
@@ -36,6 +36,8 @@ class LinuxBackend : public Backend {
   int ExitStatus(int status);
   // True while the login manager's shutdown lock is held.
   bool HoldingShutdownLock() const { return m_shutdownLockFd >= 0; }
+  // True while its lid switch lock is held (a closed lid does not suspend the machine).
+  bool HoldingLidLock() const { return m_lidLockFd >= 0; }
 
   std::unique_ptr<SerialPort> OpenSerial(const std::wstring& name) override;
   DWORD TickCount() override;
@@ -46,7 +48,8 @@ class LinuxBackend : public Backend {
   void IdleTimerReset() override;
   void Beep(UINT type) override;
   void DebugLog(const char* text) override;
-  // The shutdown lock is asked for (5 s at most) and the stop signals are held back until the
+  // The shutdown and lid switch locks are asked for (5 s at most for both; each may be refused
+  // on its own, and the update runs without it) and the stop signals are held back until the
   // update has ended.
   void UpdateStarted() override;
   void UpdateEnded() override;
@@ -58,6 +61,7 @@ class LinuxBackend : public Backend {
   KeepAwake m_keepAwake;
   std::unique_ptr<StopSignals> m_stopSignals;
   int m_shutdownLockFd = -1;  // the shutdown lock lasts while this descriptor is open
+  int m_lidLockFd = -1;       // the lid switch lock, likewise
 };
 
 }  // namespace platform::linux_backend

@@ -21,21 +21,28 @@ namespace {
 // How long to wait for the login manager's answer, in microseconds.
 constexpr std::uint64_t kCallTimeoutUs = 5'000'000;
 
-// The login manager's answer to the Inhibit call.
+// The login manager's answers to one exchange of Inhibit calls.
+struct Exchange {
+  std::size_t unanswered = 0;
+  bool allAnswered = false;
+};
+
+// Its answer to one of them.
 struct LockAnswer {
-  bool done = false;
+  Exchange* exchange = nullptr;
   int fd = -1;  // our own copy of the descriptor that holds the lock
 };
 
 int OnLockAnswer(sd_bus_message* reply, void* userdata, sd_bus_error*) {
   auto& answer = *static_cast<LockAnswer*>(userdata);
-  answer.done = true;
   int received = -1;
   // The descriptor belongs to the reply: keep a copy of our own.
   if (sd_bus_message_get_error(reply) == nullptr &&
       sd_bus_message_read(reply, "h", &received) >= 0 && received >= 0) {
     answer.fd = fcntl(received, F_DUPFD_CLOEXEC, 3);
   }
+  Exchange& exchange = *answer.exchange;
+  if (--exchange.unanswered == 0) exchange.allAnswered = true;
   return 0;
 }
 
@@ -53,30 +60,42 @@ bool DriveUntil(sd_bus* bus, const bool& done, std::uint64_t deadlineUs) {
   return true;
 }
 
-int TakeInhibitorLock(const char* what, const char* why) {
+std::vector<int> TakeInhibitorLocks(std::span<const InhibitorRequest> requests) {
+  std::vector<int> fds(requests.size(), -1);
   sd_bus* bus = nullptr;
-  if (sd_bus_open_system(&bus) < 0) return -1;
+  if (sd_bus_open_system(&bus) < 0) return fds;
   const std::uint64_t deadlineUs = MonotonicUs() + kCallTimeoutUs;
-  LockAnswer answer;
-  sd_bus_slot* pending = nullptr;
-  if (sd_bus_call_method_async(bus, &pending, "org.freedesktop.login1", "/org/freedesktop/login1",
-                               "org.freedesktop.login1.Manager", "Inhibit", &OnLockAnswer, &answer,
-                               "ssss", what, kInhibitingApplication, why, "block") >= 0) {
-    DriveUntil(bus, answer.done, deadlineUs);
-    // No answer in time: the call must not call back into an answer that is gone.
-    sd_bus_slot_unref(pending);
+  Exchange exchange;
+  std::vector<LockAnswer> answers(requests.size(), LockAnswer{&exchange, -1});
+  std::vector<sd_bus_slot*> pending(requests.size(), nullptr);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (sd_bus_call_method_async(bus, &pending[i], "org.freedesktop.login1",
+                                 "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                 "Inhibit", &OnLockAnswer, &answers[i], "ssss", requests[i].what,
+                                 kInhibitingApplication, requests[i].why, "block") >= 0) {
+      ++exchange.unanswered;
+    }
   }
+  if (exchange.unanswered > 0) DriveUntil(bus, exchange.allAnswered, deadlineUs);
+  // A call not answered in time must not call back into an answer that is gone.
+  for (sd_bus_slot* slot : pending) sd_bus_slot_unref(slot);
   sd_bus_close_unref(bus);
-  return answer.fd;
+  for (std::size_t i = 0; i < requests.size(); ++i) fds[i] = answers[i].fd;
+  return fds;
 }
 #else
 bool DriveUntil(sd_bus*, const bool&, std::uint64_t) {
   return false;
 }
 
-int TakeInhibitorLock(const char*, const char*) {
-  return -1;
+std::vector<int> TakeInhibitorLocks(std::span<const InhibitorRequest> requests) {
+  return std::vector<int>(requests.size(), -1);
 }
 #endif
+
+int TakeInhibitorLock(const char* what, const char* why) {
+  const InhibitorRequest request{what, why};
+  return TakeInhibitorLocks({&request, 1}).front();
+}
 
 }  // namespace platform::linux_backend

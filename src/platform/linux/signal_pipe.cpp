@@ -19,7 +19,7 @@ void OnSignal(int signal) {
   const int descriptor = g_signalWrite.load();
   if (descriptor >= 0) {
     const auto byte = static_cast<unsigned char>(signal);
-    (void)::write(descriptor, &byte, 1);  // a full pipe already holds enough of them
+    (void)!::write(descriptor, &byte, 1);  // a full pipe already holds enough of them
   }
   errno = saved;
 }

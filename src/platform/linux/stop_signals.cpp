@@ -54,7 +54,7 @@ StopSignals::StopSignals(Log log)
 StopSignals::~StopSignals() {
   if (m_watcher.joinable()) {
     const std::uint64_t one = 1;
-    (void)::write(m_stop, &one, sizeof one);
+    (void)!::write(m_stop, &one, sizeof one);
     m_watcher.join();
   }
   if (m_stop >= 0) ::close(m_stop);

@@ -75,7 +75,7 @@ void TerminalBackend::PostToUiThread(std::function<void()> call) {
     m_posted.push_back(std::move(call));
   }
   const std::uint64_t one = 1;
-  (void)::write(m_wake, &one, sizeof one);
+  (void)!::write(m_wake, &one, sizeof one);  // a rung eventfd stays rung
 }
 
 void TerminalBackend::Beep(UINT /*type*/) {
@@ -103,7 +103,7 @@ bool TerminalBackend::Take(int signal) {
     m_routedSignals.push_back(signal);
   }
   const std::uint64_t one = 1;
-  (void)::write(m_wake, &one, sizeof one);
+  (void)!::write(m_wake, &one, sizeof one);  // a rung eventfd stays rung
   return true;
 }
 
@@ -240,7 +240,7 @@ void TerminalBackend::Wait(TerminalDialogView& view) {
   if (ready <= 0) return;  // a time-out, or a signal (its byte waits in the pipe)
   if ((watched[0].revents & POLLIN) != 0) {
     std::uint64_t rung = 0;
-    (void)::read(m_wake, &rung, sizeof rung);
+    (void)!::read(m_wake, &rung, sizeof rung);
   }
   if (wantInput) {
     const short events = watched[input].revents;

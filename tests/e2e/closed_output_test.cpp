@@ -1,0 +1,73 @@
+// A program whose standard output closes in the middle of a flash (`vkm310-loader --recover |
+// tee log`, then Ctrl-C ends tee): its lines are lost from then on, the flash is not. Real
+// processes against vkm310-modem-sim; about nine minutes each, most of it the block writes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/child_process.h"
+#include "program_folders.h"
+
+namespace {
+
+class ClosedOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_folders.Made()); }
+
+  // The modem on COM1, with `flags`.
+  void StartSim(const std::vector<std::string>& flags) {
+    std::vector<std::string> argv = {VKM_SIM_PROGRAM, "--comdir",   m_folders.Com(),
+                                     "--port",        "1",          "--expect-image",
+                                     VKM_IMAGE_FILE,  "--no-pacing"};
+    argv.insert(argv.end(), flags.begin(), flags.end());
+    m_sim = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{});
+    ASSERT_TRUE(m_sim->WaitFor("ready on", 5000)) << m_sim->Output();
+  }
+  // Its log, summary included; the modem is gone afterwards.
+  std::string StopSim() {
+    m_sim->Signal(SIGTERM);
+    m_sim->Wait(5000);
+    return m_sim->Output();
+  }
+
+  ProgramFolders m_folders;
+  std::unique_ptr<ChildProcess> m_sim;
+};
+
+TEST_F(ClosedOutputTest, TheRecoveryFlashesOnWhenItsOutputCloses) {
+  StartSim({"--start-in-downloader"});
+  ChildProcess loader({VKM_LOADER_PROGRAM, "--recover", "--yes", "--port", "1"}, m_folders.Env(),
+                      Console::kOutputApart);
+  ASSERT_TRUE(loader.WaitFor("Downloading ...", 60 * 1000)) << loader.Output();
+  loader.CloseOutput();
+
+  // No backup of a failed update on COM1: the firmware comes back (on the new firmware's own NV
+  // items), and the recovery says so and fails, as it does with its output open.
+  EXPECT_EQ(loader.Wait(20 * 60 * 1000), 1) << loader.ErrorOutput();
+  EXPECT_EQ(loader.EndedBy(), 0) << "ended by a signal";
+  EXPECT_NE(loader.ErrorOutput().find("the firmware is back, the NV items are not"),
+            std::string::npos)
+      << loader.ErrorOutput();
+  const std::string summary = ProgramFolders::Summary(StopSim());
+  EXPECT_NE(summary.find(std::string("flash equals ") + VKM_IMAGE_FILE + ": yes"),
+            std::string::npos)
+      << summary;
+}
+
+TEST_F(ClosedOutputTest, TheUpdateInTheTerminalFrontEndFinishesWhenItsOutputCloses) {
+  StartSim({});
+  ChildProcess loader({VKM_LOADER_PROGRAM}, m_folders.Env(), Console::kOutputApart);
+  loader.Write("a\nd\n");
+  ASSERT_TRUE(loader.WaitFor("Downloading ...", 5 * 60 * 1000)) << loader.Output();
+  loader.CloseOutput();
+
+  EXPECT_EQ(loader.Wait(20 * 60 * 1000), 0) << loader.ErrorOutput();
+  EXPECT_EQ(loader.EndedBy(), 0) << "ended by a signal";
+  ProgramFolders::ExpectImageAndOwnItems(StopSim(), VKM_IMAGE_FILE);
+}
+
+}  // namespace
