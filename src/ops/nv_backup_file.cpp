@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <ctime>
 #include <set>
 
-#include "ops/nv_backup_record.h"
+#include "ops/nv_record_store.h"
 
 namespace nvfile {
 namespace {
@@ -76,7 +77,7 @@ bool IsCompleteBackup(const std::string& path) {
 // Links the current backup under a new dated name, "vkm_bkup-YYYYMMDD-HHMMSS-NNNN.tmp". Names
 // sort in the order the copies were made: a copy made within the same second as the newest one
 // (or while the clock stands behind it) takes that copy's date and the next sequence number.
-bool KeepDatedCopy(const std::string& path) {
+bool KeepDatedCopy(const std::string& path, std::string& copy) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -98,36 +99,12 @@ bool KeepDatedCopy(const std::string& path) {
   for (; sequence < 10000; ++sequence) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "-%04d", sequence);
-    const std::string copy = DatedPrefix(path) + stamp + suffix + Extension(path);
+    copy = DatedPrefix(path) + stamp + suffix + Extension(path);
     if (link(path.c_str(), copy.c_str()) == 0) return true;
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) break;
   }
+  copy.clear();
   return false;
-}
-
-// Keeps the newest kDatedCopiesKept copies, and besides them every copy that holds the items
-// of an update that has not ended well (running, failed, or its program gone): those may be
-// the only copy of a modem's items. Records whose backup is gone go with it.
-void PruneDatedCopies(const std::string& path) {
-  const std::vector<nvrecord::Record> records = nvrecord::All(path);
-  std::set<std::string> needed;
-  for (const nvrecord::Record& record : records) {
-    if (record.outcome != nvrecord::kDone) needed.insert(record.checksum);
-  }
-  std::vector<std::string> copies = DatedCopies(path);
-  std::set<std::string> present = {nvrecord::ChecksumOfFile(path)};
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    const std::string checksum = nvrecord::ChecksumOfFile(copies[i]);
-    if (i + kDatedCopiesKept < copies.size() && needed.count(checksum) == 0) {
-      unlink(copies[i].c_str());
-    } else {
-      present.insert(checksum);
-    }
-  }
-  for (const nvrecord::Record& record : records) {
-    if (present.count(record.checksum) == 0 && record.outcome != nvrecord::kRunning)
-      unlink(record.path.c_str());
-  }
 }
 
 void SyncFolder(const std::string& folder) {
@@ -162,6 +139,17 @@ bool ReadChecked(std::FILE* file, std::vector<std::string>& lines, int* badLine)
   if (std::fgetc(file) != EOF || std::ferror(file)) return bad(count + 2);
   if (badLine != nullptr) *badLine = 0;
   return true;
+}
+
+void PruneDatedCopies(const std::string& path, const std::vector<nvrecord::Record>& records) {
+  std::set<std::string> needed;
+  for (const nvrecord::Record& record : records) {
+    if (record.outcome != nvrecord::kDone && record.repairedAt == 0) needed.insert(record.checksum);
+  }
+  const std::vector<std::string> copies = DatedCopies(path);
+  for (std::size_t i = 0; i + kDatedCopiesKept < copies.size(); ++i) {
+    if (needed.count(nvrecord::ChecksumOfFile(copies[i])) == 0) unlink(copies[i].c_str());
+  }
 }
 
 std::vector<std::string> FilesNamed(const std::string& folder, const std::string& prefix,
@@ -212,29 +200,61 @@ int PendingBackup::OpenReader() {
   return open(m_tempPath.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-bool PendingBackup::Commit() {
+bool PendingBackup::Commit(nvrecord::Record& record) {
+  record.id = 0;
   if (m_file == nullptr) return false;
   bool written = std::fflush(m_file) == 0 && !std::ferror(m_file) && fsync(fileno(m_file)) == 0;
+  struct stat own {};
+  written = fstat(fileno(m_file), &own) == 0 && written;
   written = std::fclose(m_file) == 0 && written;
   m_file = nullptr;
   if (!written) {
     Abandon();
     return false;
   }
-  if (IsCompleteBackup(m_path)) {
-    if (!KeepDatedCopy(m_path)) {
-      Abandon();
-      return false;
-    }
-    PruneDatedCopies(m_path);
+  // From the insert to the COMMIT no other program commits a backup: the earlier backup it
+  // links as a dated copy and the name it renames over are this commit's alone.
+  nvrecord::Store store;
+  if (!store.Open(m_path) || !store.Begin() || !store.Insert(record)) {
+    record.id = 0;
+    Abandon();
+    return false;  // the store rolls the transaction back
   }
+  std::string copy;
+  if (IsCompleteBackup(m_path) && !KeepDatedCopy(m_path, copy)) {
+    record.id = 0;
+    Abandon();
+    return false;
+  }
+  std::vector<nvrecord::Record> records;
+  // Without the records nothing can tell which copies are needed: none is pruned.
+  if (store.Records(records)) PruneDatedCopies(m_path, records);
   if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+    if (!copy.empty()) unlink(copy.c_str());
+    record.id = 0;
     Abandon();
     return false;
   }
   m_tempPath.clear();
   SyncFolder(Folder(m_path));
-  return true;
+  if (store.Commit()) return true;
+
+  // Without its record the new backup must not stand as the current one: the earlier backup
+  // goes back under its name, under the lock again if the failed COMMIT let it go, and only
+  // while the name is still this backup's.
+  if (!store.InTransaction()) store.Begin();
+  struct stat now {};
+  if (stat(m_path.c_str(), &now) == 0 && now.st_dev == own.st_dev && now.st_ino == own.st_ino) {
+    if (copy.empty()) {
+      unlink(m_path.c_str());
+    } else {
+      std::rename(copy.c_str(), m_path.c_str());
+    }
+    SyncFolder(Folder(m_path));
+  }
+  store.Rollback();
+  record.id = 0;
+  return false;
 }
 
 void PendingBackup::Abandon() {

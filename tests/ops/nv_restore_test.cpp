@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/nv_backup_text.h"
 #include "file_text.h"
 #include "ops_fixture.h"
 
@@ -71,15 +72,16 @@ TEST_P(RestoreBadFileTest, NothingIsWrittenAndNoResetSent) {
   EXPECT_EQ(link.m_pBackupFile, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ops, RestoreBadFileTest,
-                         ::testing::Values(BadFileCase{"CutShort", "3\n852720\n8527210001\n"},
-                                           BadFileCase{"CutInsideALine", "2\n852720\n8527210"},
-                                           BadFileCase{"OverLongLine",
-                                                       "1\n8527" + std::string(400, '1') + "\n"},
-                                           BadFileCase{"ForeignCommand", "2\n852720\n032902\n"},
-                                           BadFileCase{"NvReadInsteadOfWrite", "1\n85266B\n"},
-                                           BadFileCase{"NegativeCount", "-2\n852720\n"},
-                                           BadFileCase{"NoCount", "852720\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ops, RestoreBadFileTest,
+    ::testing::Values(BadFileCase{"CutShort", SoundBackup().substr(0, SoundBackup().size() / 2)},
+                      BadFileCase{"CutInsideALine",
+                                  SoundBackup().substr(0, SoundBackup().size() - 3)},
+                      BadFileCase{"OverLongLine", "51\n8527" + std::string(400, '1') + "\n"},
+                      BadFileCase{"ForeignCommand", "2\n852720\n032902\n"},
+                      BadFileCase{"NvReadInsteadOfWrite", "1\n85266B\n"},
+                      BadFileCase{"NegativeCount", "-2\n852720\n"},
+                      BadFileCase{"NoCount", "852720\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
