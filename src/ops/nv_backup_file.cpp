@@ -12,6 +12,8 @@
 #include <ctime>
 #include <set>
 
+#include "link/command_list.h"
+#include "link/modem_link.h"
 #include "ops/nv_record_store.h"
 
 namespace nvfile {
@@ -19,8 +21,42 @@ namespace {
 
 constexpr int kLineBufferSize = 400;
 
+constexpr int kPacketBuffer = 136;  // an item line's packet, as the restore converts it
+
 bool IsUpperHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// What an entry of the NV item list reads: the item number, and for an item read by instance
+// the instance index (the first data byte).
+struct ListedItem {
+  unsigned item;
+  bool byInstance;
+  BYTE index;
+};
+
+std::vector<ListedItem> ReadListedItems() {
+  std::vector<ListedItem> items;
+  const int n = CountCommands(kNvItemList);
+  for (int i = 0; i < n; ++i) {
+    BYTE packet[kPacketBuffer];
+    BYTE length = 0;
+    CModemLink::HexToPacket(kNvItemList[i], packet, sizeof packet, &length);
+    // Only a text that goes on past the item number's high byte names an instance.
+    const bool named = std::strlen(kNvItemList[i]) > 8;
+    items.push_back({static_cast<unsigned>(packet[1] | packet[2] << 8), named, packet[3]});
+  }
+  // An item read by instance is so in each of its entries, instance 0's short text included.
+  for (ListedItem& a : items) {
+    for (const ListedItem& b : items)
+      a.byInstance = a.byInstance || (b.byInstance && b.item == a.item);
+  }
+  return items;
+}
+
+const std::vector<ListedItem>& ListedItems() {
+  static const std::vector<ListedItem> items = ReadListedItems();
+  return items;
 }
 
 // Reads one line with its line end; false at the end of the file, or for a line that does not
@@ -123,6 +159,18 @@ bool IsReplayableLine(const std::string& line) {
   return std::all_of(line.begin(), line.end(), IsUpperHex);
 }
 
+bool CarriesListedItem(const std::string& line, int index) {
+  const std::vector<ListedItem>& listed = ListedItems();
+  if (index < 0 || static_cast<std::size_t>(index) >= listed.size()) return false;
+  if (line == kPlaceholder) return true;
+  BYTE packet[kPacketBuffer];
+  BYTE length = 0;
+  CModemLink::HexToPacket(line.c_str(), packet, sizeof packet, &length);
+  const ListedItem& item = listed[static_cast<std::size_t>(index)];
+  return static_cast<unsigned>(packet[1] | packet[2] << 8) == item.item &&
+         (!item.byInstance || packet[3] == item.index);
+}
+
 bool ReadChecked(std::FILE* file, std::vector<std::string>& lines, int* badLine) {
   lines.clear();
   std::string line;
@@ -132,10 +180,15 @@ bool ReadChecked(std::FILE* file, std::vector<std::string>& lines, int* badLine)
     return false;
   };
   if (!ReadLine(file, line) || !ParseCount(line, count)) return bad(1);
+  // Each line must be the item the list has at its place: the first line that is not, or the
+  // first that is missing, is the bad one.
+  const int listed = static_cast<int>(ListedItems().size());
   for (int k = 0; k < count; ++k) {
-    if (!ReadLine(file, line) || !IsReplayableLine(line)) return bad(k + 2);
+    if (!ReadLine(file, line) || !IsReplayableLine(line) || !CarriesListedItem(line, k))
+      return bad(k + 2);
     lines.push_back(line);
   }
+  if (count < listed) return bad(count + 2);
   if (std::fgetc(file) != EOF || std::ferror(file)) return bad(count + 2);
   if (badLine != nullptr) *badLine = 0;
   return true;

@@ -1,8 +1,8 @@
-// The NV backup file: the count of item lines, then one line per NV item, each the placeholder
-// "0100" or the hex command text of the NV write that puts the item back. It is the only copy of
-// the modem's own calibration and subscription data, so it is replaced only by a complete new
-// backup, committed together with its record, and the one it replaces is kept beside it as a dated
-// copy.
+// The NV backup file: the count of item lines, then one line per entry of the NV item list, in
+// its order, each the placeholder "0100" or the hex command text of the NV write that puts the
+// item back. It is the only copy of the modem's own calibration and subscription data, so it is
+// replaced only by a complete new backup, committed together with its record, and the one it
+// replaces is kept beside it as a dated copy.
 #pragma once
 
 #include <cstdio>
@@ -24,10 +24,17 @@ constexpr int kDatedCopiesKept = 10;
 // byte 27, upper-case hex pairs, at most kMaxItemLine characters.
 bool IsReplayableLine(const std::string& line);
 
-// Reads and checks a whole backup file: a count line of decimal digits, then exactly that many
-// replayable lines, each ended by a newline, and nothing after them. On success `lines` holds
-// the item lines without their line ends; otherwise `badLine` (when given) receives the number
-// of the first line that is wrong or missing, counted from 1.
+// True when `line` may stand at place `index` (from 0) of the NV item list: the placeholder, or
+// the NV write of that entry's item (its item number, and for an item read by instance, the
+// instance index in the first data byte). `line` must be replayable.
+bool CarriesListedItem(const std::string& line, int index);
+
+// Reads and checks a whole backup file before anything of it is written to a modem: a count
+// line of decimal digits, then exactly that many replayable lines, each ended by a newline, and
+// nothing after them; the lines are the NV item list's items in its order, one per entry
+// (CarriesListedItem), so a backup made by a program of another item list is refused. On
+// success `lines` holds the item lines without their line ends; otherwise `badLine` (when
+// given) receives the number of the first line that is wrong or missing, counted from 1.
 bool ReadChecked(std::FILE* file, std::vector<std::string>& lines, int* badLine = nullptr);
 
 // A new backup written beside the current one, put in its place only when complete.

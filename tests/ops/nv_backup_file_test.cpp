@@ -38,7 +38,7 @@ struct CheckCase {
 
 class ReadCheckedTest : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(ReadCheckedTest, AcceptsOnlyWholeReplayableFiles) {
+TEST_P(ReadCheckedTest, AcceptsOnlyTheListsItemsWhole) {
   const CheckCase& c = GetParam();
   std::string content = c.content;
   std::FILE* file =
@@ -84,8 +84,35 @@ INSTANTIATE_TEST_SUITE_P(
                         "01",
                         9);
                   }),
-                  2}),
+                  2},
+        // A backup of another item list: every item at its list place, instance included.
+        CheckCase{"ItemOutsideTheList", Changed([](auto& l) { l[3] = "852799"; }), 5},
+        CheckCase{"ItemMissing", Changed([](auto& l) { l.erase(l.begin() + 10); }), 12},
+        CheckCase{"LastItemMissing", Changed([](auto& l) { l.pop_back(); }), 52},
+        CheckCase{"ItemAdded", Changed([](auto& l) { l.push_back("85279900"); }), 53},
+        CheckCase{"ItemsOutOfOrder", Changed([](auto& l) { std::swap(l[16], l[17]); }), 18},
+        CheckCase{"WrongInstanceIndex", Changed([](auto& l) { l[3] = "8527200003"; }), 5},
+        CheckCase{"InstanceGivenForInstanceZero", Changed([](auto& l) { l[1] = "8527200001"; }), 3},
+        CheckCase{"HighByteLeftOut", Changed([](auto& l) { l[34] = "8527CB"; }), 36},
+        CheckCase{"TwoItemsOfAnotherProgram", "2\n852720\n0100\n", 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where an item has data of its own, only the instance index is held to the list: the first
+// data byte of an item read without an instance is its own.
+TEST(ListedItemTest, InstanceIndexOnlyWhereTheListReadsByInstance) {
+  const int plain = 0;      // 85266B
+  const int instance2 = 3;  // 8526200002
+  const int instance0 = 1;  // 852620
+  const int highItem = 34;  // 8526CB01
+  EXPECT_TRUE(nvfile::CarriesListedItem("85276B00FF", plain));
+  EXPECT_TRUE(nvfile::CarriesListedItem("8527200002AA", instance2));
+  EXPECT_FALSE(nvfile::CarriesListedItem("8527200001AA", instance2));
+  EXPECT_TRUE(nvfile::CarriesListedItem("852720", instance0));
+  EXPECT_FALSE(nvfile::CarriesListedItem("8527200004", instance0));
+  EXPECT_TRUE(nvfile::CarriesListedItem("8527CB01FF", highItem));
+  EXPECT_TRUE(nvfile::CarriesListedItem("0100", highItem));
+  EXPECT_FALSE(nvfile::CarriesListedItem("0100", kNvItemListEntries - 1));  // past the list
+}
 
 class PendingBackupTest : public ::testing::Test {
  protected:

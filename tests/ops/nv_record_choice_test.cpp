@@ -125,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"DoneNotTaken", {{"A", 1, "done"}}, "A", 1, 0, false},
         ChoiceCase{"RunningNotTaken", {{"A", 1, "running", false, true}}, "A", 1, 0, false},
         ChoiceCase{"RunningWithItsProgramGoneTaken", {{"A", 1, "running"}}, "A", 1, 0, true},
-        ChoiceCase{"BackupGone", {{"A", 1, kFailed, false, false, 0, false}}, "A", 1, 0, false}),
+        ChoiceCase{"BackupGone", {{"A", 1, kFailed, false, false, 0, false}}, "A", 1, 0, false},
+        ChoiceCase{"BackupOfAnotherItemList",
+                   {{"A", 1, kFailed, false, false, 0, true, true}},
+                   "A",
+                   1,
+                   0,
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

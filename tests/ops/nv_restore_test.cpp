@@ -38,15 +38,6 @@ TEST_F(OpsTest, RestoreReplaysTheItemLinesThenResets) {
   EXPECT_EQ(progress.positions.back(), 100);
 }
 
-TEST_F(OpsTest, RestoreOfCountZeroOnlyResets) {
-  Start();
-  Put(state.BackupPath(), "0\n");
-  EXPECT_TRUE(link.RestoreNv());
-  EXPECT_EQ(Requests(0x27), 0);
-  EXPECT_EQ(Requests(0x29), 1);
-  EXPECT_EQ(progress.positions, (std::vector<int>{100, 100}));
-}
-
 TEST_F(OpsTest, RestoreWithoutFileSendsOnlyTheUnlock) {
   Start();
   EXPECT_FALSE(link.RestoreNv());
@@ -81,7 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"ForeignCommand", "2\n852720\n032902\n"},
                       BadFileCase{"NvReadInsteadOfWrite", "1\n85266B\n"},
                       BadFileCase{"NegativeCount", "-2\n852720\n"},
-                      BadFileCase{"NoCount", "852720\n"}),
+                      BadFileCase{"NoCount", "852720\n"},
+                      // Nothing to replay is no backup of this list's items either.
+                      BadFileCase{"CountZero", "0\n"},
+                      BadFileCase{"AnotherItemList", "3\n852720\n8527210001\n0100\n"},
+                      BadFileCase{"ItemsOutOfOrder",
+                                  [] {
+                                    std::vector<std::string> lines = BackupLines();
+                                    std::swap(lines[1], lines[2]);
+                                    return BackupText(lines);
+                                  }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
