@@ -36,6 +36,10 @@ struct CheckCase {
   int badLine;  // 0: sound
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ReadCheckedTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(ReadCheckedTest, AcceptsOnlyTheListsItemsWhole) {
