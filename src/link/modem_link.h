@@ -4,6 +4,7 @@
 // transactions and mode control in dm/, the NV backup and the download in ops/.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -127,10 +128,10 @@ class CModemLink : public CWnd {
   std::string m_strModemVersion;  // the firmware version the modem reported when found
   std::string m_strModemSerial;   // "" when unknown
   // The backup this link made: a descriptor that stays on it whatever becomes of its name, its
-  // content's checksum, and its record's file.
+  // content's checksum, and its record's row id in the record store (0: none).
   int m_nOwnBackup = -1;
   std::string m_strOwnChecksum;
-  std::string m_strOwnRecord;
+  std::int64_t m_nOwnRecordId = 0;
 
   int m_nProbePort = 0;   // the one port FindModem probes; 0: COM1 to COM9
   int m_nPortNumber = 0;  // n of COMn where the modem answered the probe; 0 before it did

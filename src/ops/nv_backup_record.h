@@ -1,9 +1,11 @@
-// Where an NV backup came from and how its update ended, kept in a small text file beside the
-// backups ("vkm_bkup-record-YYYYMMDD-HHMMSS-NNNN.txt", named by when the backup was made). The
-// backup file itself keeps its format; a record names its backup by the checksum of its
-// content, which also holds when the backup has since become a dated copy.
+// Where an NV backup came from and how its update ended: one record per backup in the record
+// store beside the backups (ops/nv_record_store.h). The backup file itself keeps its format; a
+// record names its backup by the checksum of its content, which also holds when the backup has
+// since become a dated copy. Records are ordered by their row ids, never by the clock, and are
+// never deleted.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -17,14 +19,18 @@ constexpr char kDone[] = "done";
 constexpr char kFailedAt[] = "failed at ";  // followed by the step: "failed at Download"
 
 struct Record {
-  std::string path;                   // the record's own file
-  std::string program;                // "vkm310-loader" (an update) or "vkm310-nv" (a backup alone)
+  std::int64_t id = 0;                // row id in the store: the later record has the larger id
+  std::string serial;                 // the modem's serial number; "" when unknown
   int port = 0;                       // n of COMn
+  std::string device;                 // the device COMn opened; "" when unknown
   std::string version;                // the modem's firmware version when it was found
   std::time_t time = 0;               // when the backup was made
   std::string checksum;               // of the backup's content (Checksum)
-  std::string outcome;                // kRunning, kDone, or kFailedAt and the step
+  std::string program;                // "vkm310-loader" (an update) or "vkm310-nv" (a backup alone)
   platform::ProcessIdentity process;  // the program that made it
+  std::string outcome;                // kRunning, kDone, or kFailedAt and the step
+  std::time_t repairedAt = 0;         // when a repair wrote its items back; 0: never
+  std::string repairedBy;             // "vkm310-nv restore", "vkm310-loader --recover"
 };
 
 // The checksum of a backup's content: 16 hex digits.
@@ -35,30 +41,35 @@ bool ReadAll(int fd, std::string& content);
 // The checksum of the file at `path`; empty when it cannot be read whole.
 std::string ChecksumOfFile(const std::string& path);
 
-// Writes a new record for `record` beside the backup at `backupPath`, its name from
-// record.time; sets record.path. False when it cannot be written whole.
-bool Create(const std::string& backupPath, Record& record);
-// Replaces the record's file with `record` (a new outcome) in one step.
-bool Update(const Record& record);
-// Reads one record; false for a file that is not a whole record. Every field is checked: the
-// file may have been edited or cut short.
-bool Read(const std::string& path, Record& record);
-// The records beside the backup at `backupPath`, oldest first.
+// The records in the store beside the backup at `backupPath`, oldest first (by row id). Empty
+// when the store cannot be read: a damaged store has no record.
 std::vector<Record> All(const std::string& backupPath);
 
 // True for an update that stopped between its backup and its end: failed at a step, or still
 // marked running while its program is gone.
 bool UpdateCutShort(const Record& record);
-// The backup to put back into the modem on COM`port`: that of the update there that stopped
-// between its backup and its end, when the newest record of that port says so.
-struct PortChoice {
-  bool hasRecord = false;  // a record of that port exists; `newest` is the newest one
+// An update cut short whose items no repair has written back yet.
+bool NeedsRepair(const Record& record);
+
+struct Choice {
+  bool hasRecord = false;  // the modem has a record; `newest` is its newest one
   Record newest;
   std::string file;  // the sound backup file holding its items; empty when none is chosen
 };
-PortChoice ChooseForPort(const std::string& backupPath, int port);
+// The records of this modem: with `serial` known, the records of that serial, and when there
+// are none, the records of `port` whose serial is unknown; with `serial` unknown, the records of
+// `port`. Records with another known serial are never taken. `newest` by row id; `file` is the
+// sound backup whose checksum is newest.checksum, chosen only when NeedsRepair(newest).
+Choice ChooseForModem(const std::string& backupPath, const std::string& serial, int port);
 
-// What to show for the outcome: kRunning becomes "ended while running" once its program is gone.
+// Sets how the update of record `id` ended. False when it could not be written.
+bool SetOutcome(const std::string& backupPath, std::int64_t id, const std::string& outcome);
+// Notes that a repair (`by`) wrote the items of record `id` back, now. False when it could not
+// be written.
+bool MarkRepaired(const std::string& backupPath, std::int64_t id, const std::string& by);
+
+// What to show for the outcome: kRunning becomes "ended while running" once its program is
+// gone; a repair is shown after it.
 std::string OutcomeText(const Record& record);
 
 }  // namespace nvrecord

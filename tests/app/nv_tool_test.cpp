@@ -7,10 +7,12 @@
 #include <string>
 
 #include "../ops/file_text.h"
+#include "../support/nv_backup_text.h"
 #include "app/nv/nv_tool.h"
 #include "link/modem_link.h"
 #include "ops/nv_backup_file.h"
 #include "ops/nv_backup_record.h"
+#include "ops/nv_record_store.h"
 #include "platform/process_identity.h"
 #include "sim/in_process_modem.h"
 #include "tool_fixture.h"
@@ -62,28 +64,32 @@ TEST_F(NvToolTest, NotConfirmedNothingIsSent) {
 TEST_F(NvToolTest, DamagedFileIsRefusedBeforeAnythingIsSent) {
   AttachModem();
   const std::string damaged = state.Folder() + "/damaged.tmp";
-  Put(damaged, "3\n852720\n8527210001\n85XX\n");
+  std::vector<std::string> lines = BackupLines();
+  lines[2] = "85XX";
+  Put(damaged, BackupText(lines));
   EXPECT_EQ(nvtool::Restore(damaged, 0, true, noAnswer, out, err), nvtool::kFailed);
   EXPECT_EQ(err.str(), "vkm310-nv: backup file damaged: line 4\n");
   EXPECT_TRUE(scoped.backend.opens.empty());
 }
 
 TEST_F(NvToolTest, ListShowsEveryFileNewestFirst) {
-  Put(state.BackupPath(), "2\n852720\n0100\n");
-  Put(state.Folder() + "/vkm_bkup-20261201-100000-0000.tmp", "1\n85276B\n");  // sound
-  Put(state.Folder() + "/vkm_bkup-20261202-100000-0000.tmp", "3\n852720\n");  // truncated
-  Put(state.Folder() + "/vkm_bkup-20261203-100000-0000.tmp", "1\n85266B\n");  // a read, not a write
+  Put(state.BackupPath(), BackupWithPlaceholders({1}));
+  Put(state.Folder() + "/vkm_bkup-20261201-100000-0000.tmp", SoundBackup());  // sound
+  Put(state.Folder() + "/vkm_bkup-20261202-100000-0000.tmp",
+      "51\n" + ItemLine(0) + "\n");                                            // truncated
+  Put(state.Folder() + "/vkm_bkup-20261203-100000-0000.tmp", "51\n85266B\n");  // a read
+
   ASSERT_EQ(nvtool::List(out, err), nvtool::kDone);
   std::istringstream lines(out.str());
   std::vector<std::string> shown;
   for (std::string line; std::getline(lines, line);) shown.push_back(line);
   ASSERT_EQ(shown.size(), 4u) << out.str();
-  EXPECT_NE(shown[0].find("2 items, 1 not read  ok"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find("51 items, 1 not read  ok"), std::string::npos) << shown[0];
   EXPECT_NE(shown[0].find(state.BackupPath()), std::string::npos);
   EXPECT_NE(shown[1].find("damaged: line 2"), std::string::npos) << shown[1];
   EXPECT_NE(shown[1].find("20261203"), std::string::npos);
   EXPECT_NE(shown[2].find("damaged: line 3"), std::string::npos) << shown[2];
-  EXPECT_NE(shown[3].find("1 items, 0 not read  ok"), std::string::npos) << shown[3];
+  EXPECT_NE(shown[3].find("51 items, 0 not read  ok"), std::string::npos) << shown[3];
 }
 
 struct FailureCase {
@@ -142,7 +148,7 @@ TEST_F(NvToolTest, RestoreFindsAModemLeftInDmMode) {
 
 TEST_F(NvToolTest, RestoreRefusedOnBattery) {
   AttachModem();
-  Put(state.BackupPath(), "1\n852720\n");
+  Put(state.BackupPath(), SoundBackup());
   scoped.backend.SetAcLine(AC_LINE_OFFLINE);
   EXPECT_EQ(nvtool::Restore(state.BackupPath(), 0, true, noAnswer, out, err), nvtool::kFailed);
   EXPECT_NE(err.str().find("battery"), std::string::npos);
@@ -152,13 +158,15 @@ TEST_F(NvToolTest, RestoreRefusedOnBattery) {
 // Without a file, the restore takes the backup of the update that failed after its backup on
 // the port named, and only when the newest record of that port says so: a guess would write
 // one modem's items into another.
+const std::string kBackupA = SoundBackup("0A");
+const std::string kBackupB = SoundBackup("0B");
+
 struct RecordSpec {
   int port;
   const char* outcome;
   bool alive = false;  // its program still runs
-  const char* content = kBackupA;
+  std::string content = kBackupA;
   const char* program = "vkm310-loader";
-  static constexpr const char* kBackupA = "1\n852720\n";
 };
 
 struct ChoiceCase {
@@ -180,8 +188,8 @@ TEST_P(NvToolChoiceTest, TakesOnlyTheBackupOfTheUpdateThatFailedOnThatPort) {
   AttachModem();
   // The failed update's items in a dated copy; a newer backup of another modem is current.
   const std::string dated = state.Folder() + "/vkm_bkup-20261201-100000-0000.tmp";
-  Put(dated, RecordSpec::kBackupA);
-  Put(state.BackupPath(), "1\n852721\n");
+  Put(dated, kBackupA);
+  Put(state.BackupPath(), kBackupB);
   std::time_t time = 1'800'000'000;
   for (const RecordSpec& spec : c.records) {
     nvrecord::Record record;
@@ -192,7 +200,8 @@ TEST_P(NvToolChoiceTest, TakesOnlyTheBackupOfTheUpdateThatFailedOnThatPort) {
     record.checksum = nvrecord::Checksum(spec.content);
     record.outcome = spec.outcome;
     if (spec.alive) record.process = platform::SelfIdentity();
-    ASSERT_TRUE(nvrecord::Create(state.BackupPath(), record));
+    nvrecord::Store store;
+    ASSERT_TRUE(store.Open(state.BackupPath()) && store.Insert(record));
   }
   const sim::NvStore before = model().Nv();
   const int result = nvtool::Restore("", c.port, true, noAnswer, out, err);
@@ -218,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  true},
                       ChoiceCase{"FailedAtRestoreAfterAnEarlierSuccess",
                                  1,
-                                 {{1, "done", false, "1\n852721\n"}, {1, "failed at NV Restore"}},
+                                 {{1, "done", false, kBackupB}, {1, "failed at NV Restore"}},
                                  "failed at NV Restore: taking its backup",
                                  true},
                       ChoiceCase{"ProgramGoneMidUpdate",
@@ -228,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  true},
                       ChoiceCase{"NewestOnThePortEndedWell",
                                  1,
-                                 {{1, "failed at Download"}, {1, "done", false, "1\n852721\n"}},
+                                 {{1, "failed at Download"}, {1, "done", false, kBackupB}},
                                  "no update on COM1 that failed after its backup",
                                  false},
                       ChoiceCase{"StillRunning", 1, {{1, "running", true}}, "running", false},
@@ -241,12 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
                           "NoPortNamed", 0, {{1, "failed at Download"}}, "which modem?", false},
                       ChoiceCase{"ItsBackupIsGone",
                                  1,
-                                 {{1, "failed at Download", false, "1\n852722\n"}},
+                                 {{1, "failed at Download", false, SoundBackup("0C")}},
                                  "is gone or damaged",
                                  false},
                       ChoiceCase{"BackupAloneIsNoUpdate",
                                  1,
-                                 {{1, "running", false, RecordSpec::kBackupA, "vkm310-nv"}},
+                                 {{1, "running", false, kBackupA, "vkm310-nv"}},
                                  "no update on COM1 that failed",
                                  false}),
     [](const auto& info) { return std::string(info.param.name); });

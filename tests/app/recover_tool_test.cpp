@@ -10,12 +10,15 @@
 #include <string>
 
 #include "../ops/file_text.h"
+#include "../support/committed_backup.h"
+#include "../support/nv_backup_text.h"
 #include "app/nv/nv_tool.h"
 #include "app/recover/recover_tool.h"
 #include "data/firmware_image.h"
 #include "link/modem_link.h"
 #include "ops/nv_backup_file.h"
 #include "ops/nv_backup_record.h"
+#include "ops/nv_record_store.h"
 #include "platform/test/scripted_device.h"
 #include "sim/in_process_modem.h"
 #include "tool_fixture.h"
@@ -37,7 +40,8 @@ class RecoverTest : public ToolTest {
     nvrecord::Record record = nvrecord::All(state.BackupPath()).back();
     record.program = "vkm310-loader";
     record.outcome = "failed at Download";
-    ASSERT_TRUE(nvrecord::Update(record));
+    nvrecord::Store store;
+    ASSERT_TRUE(store.Open(state.BackupPath()) && store.Insert(record));
     scoped.backend.Detach(port);
     out.str("");
   }
@@ -117,16 +121,12 @@ TEST_F(RecoverTest, AnotherLoadersBackupDuringTheFlashIsNotWritten) {
         e.bytes[0] != kBlockWrite)
       return;
     replaced = true;
-    nvfile::PendingBackup other(state.BackupPath());
-    std::FILE* file = other.Open();
-    ASSERT_NE(file, nullptr);
-    std::fputs("1\n8527A50001020304\n", file);
-    ASSERT_TRUE(other.Commit());
+    ASSERT_GT(CommitBackup(state.BackupPath(), SoundBackup("A5")), 0);
   });
   ASSERT_EQ(Run(Yes()), recovery::kRecovered) << err.str();
   ASSERT_TRUE(replaced);
   EXPECT_EQ(model().Nv(), own);
-  EXPECT_EQ(Slurp(state.BackupPath()), "1\n8527A50001020304\n");
+  EXPECT_EQ(Slurp(state.BackupPath()), SoundBackup("A5"));
 }
 
 TEST_F(RecoverTest, ModemLeftInDmModeGetsTheImageAndItsOwnItems) {
@@ -183,7 +183,9 @@ TEST_F(RecoverTest, BlockNeverTakenFailsAndTheModemStaysInItsDownloader) {
 TEST_F(RecoverTest, DamagedBackupLeavesTheFirmwareBackAndTheItemsNot) {
   AttachCutShortModem();
   const std::string damaged = state.Folder() + "/damaged.tmp";
-  Put(damaged, "3\n852720\n8527210001\n85XX\n");
+  std::vector<std::string> lines = BackupLines();
+  lines[2] = "85XX";
+  Put(damaged, BackupText(lines));
   EXPECT_EQ(Run(Yes(damaged)), recovery::kFailed);
   EXPECT_TRUE(FlashIsImage());
   EXPECT_EQ(model().State(), sim::ModemState::kAt);

@@ -31,10 +31,13 @@
 #include <vector>
 
 #include "../ops/temp_state_folder.h"
+#include "../support/committed_backup.h"
+#include "../support/nv_backup_text.h"
 #include "app/templates.h"
 #include "data/firmware_image.h"
 #include "ops/nv_backup_file.h"
 #include "ops/nv_backup_record.h"
+#include "ops/nv_record_store.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/test/headless_backend.h"
 #include "platform/framework/test/recording_test_backend.h"
@@ -59,9 +62,9 @@ constexpr std::uint8_t kBlockWrite = 0x11;
 constexpr std::uint8_t kModeChange = 0x29;
 constexpr std::uint8_t kModeReset = 0x02;
 
-// A backup from an earlier update that the run must never lose: a count line and three item
-// lines (two placeholders and an NV write).
-const std::string kEarlierBackup = "3\n0100\n8527A50001020304\n0100\n";
+// A backup from an earlier update that the run must never lose: the list's items, two of them
+// not read.
+const std::string kEarlierBackup = BackupWithPlaceholders({0, 7}, "E1");
 
 // The test machine whose clock a hung run cannot push past kHangUs: every time-out the loader
 // measures reads the tick count, every pause sleeps, every poll of a port reads it (and an
@@ -157,6 +160,7 @@ struct Row {
   bool attach = true;              // a modem behind COM1
   // What else must hold for this row, checked once the dialog has ended.
   std::function<void(FaultMatrixTest&)> verify = {};
+  bool otherLoaderCommits = false;  // another loader commits a backup of its own during the run
 };
 
 void PrintTo(const Row& row, std::ostream* os) {
@@ -297,7 +301,7 @@ auto DamageBackupAtDownload(std::function<std::string(const std::string&)> damag
 }
 
 // Another modem's complete backup, made by another loader: it differs from this modem's items.
-const std::string kOtherModemsBackup = "2\n8527A50001020304\n85272000FF\n";
+const std::string kOtherModemsBackup = SoundBackup("0B0B");
 
 // Another loader's backup replaces the backup file, as it does, by a complete new file put in
 // its place, when this run's download starts.
@@ -306,11 +310,7 @@ void OtherModemsBackupAtDownload(FaultMatrixTest& t) {
   t.OnRequest([done](FaultMatrixTest& t, const std::vector<std::uint8_t>& request) {
     if (request[0] != kBlockWrite || *done) return;
     *done = true;
-    nvfile::PendingBackup other(t.state.BackupPath());
-    std::FILE* file = other.Open();
-    ASSERT_NE(file, nullptr);
-    std::fputs(kOtherModemsBackup.c_str(), file);
-    ASSERT_TRUE(other.Commit());
+    ASSERT_GT(CommitBackup(t.state.BackupPath(), kOtherModemsBackup), 0);
   });
 }
 
@@ -346,18 +346,24 @@ void FileInPlaceOfStateFolder(FaultMatrixTest& t) {
   WriteWhole(t.state.Folder(), kEarlierBackup);
 }
 
-// The disk fills up while the backup is written: files may not grow past 1 KiB, and a write
-// past that fails with EFBIG instead of raising SIGXFSZ.
+// The disk fills up while the backup is written (from the first NV read on, once the record
+// store has been found usable): files may not grow past 1 KiB, and a write past that fails with
+// EFBIG instead of raising SIGXFSZ.
 void DiskFullDuringBackup(FaultMatrixTest& t) {
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
   const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit tight = saved;
-  tight.rlim_cur = 1024;
-  setrlimit(RLIMIT_FSIZE, &tight);
   t.OnEnd([saved, oldHandler] {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
+  });
+  auto armed = std::make_shared<bool>(false);
+  t.OnRequest([armed, saved](FaultMatrixTest&, const std::vector<std::uint8_t>& request) {
+    if (request[0] != kNvRead || *armed) return;
+    *armed = true;
+    rlimit tight = saved;
+    tight.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &tight);
   });
 }
 
@@ -400,9 +406,12 @@ std::string CheckEarlierBackup(const FaultMatrixTest& t, Backup expected) {
     return ReadWhole(t.state.Folder()) == kEarlierBackup ? ToString(expected) : "file changed";
   }
   const std::vector<std::string> dated = nvfile::DatedCopies(path);
-  const std::vector<std::string> files = FolderFiles(t.state.Folder());
-  // Nothing half-written is left behind: only the backup, its dated copies and their records.
-  EXPECT_EQ(files.size(), dated.size() + (fs::exists(path) ? 1 : 0) + nvrecord::All(path).size())
+  std::vector<std::string> files = FolderFiles(t.state.Folder());
+  std::erase_if(files, [](const std::string& name) {
+    return name.rfind(nvrecord::kStoreName, 0) == 0;  // the record store
+  });
+  // Nothing half-written is left behind: only the backup and its dated copies.
+  EXPECT_EQ(files.size(), dated.size() + (fs::exists(path) ? 1 : 0))
       << ::testing::PrintToString(files);
   bool keptDated = false;
   for (const auto& copy : dated) keptDated = keptDated || ReadWhole(copy) == kEarlierBackup;
@@ -507,11 +516,13 @@ TEST_P(FaultMatrixTest, EndsClearlyAndKeepsTheBackup) {
     if (expected == outcomes.end()) {
       EXPECT_TRUE(records.empty()) << "a record without a backup";
     } else {
-      ASSERT_EQ(records.size(), 1u);
+      // Its own, and another loader's where the row has one take the name meanwhile.
+      ASSERT_EQ(records.size(), row.otherLoaderCommits ? 2u : 1u);
       EXPECT_EQ(records[0].outcome, expected->second);
       EXPECT_EQ(records[0].port, 1);
       EXPECT_EQ(records[0].version, "TQZ0.2.9");
       EXPECT_EQ(records[0].program, "vkm310-loader");
+      EXPECT_EQ(records[0].process.pid, static_cast<long>(getpid()));
     }
   }
   if (row.verify) row.verify(*this);
@@ -612,6 +623,17 @@ std::vector<Row> Rows() {
        .atDownload = DiskFullDuringBackup,
        .status = L"Error! NV Backup",
        .maxVirtualUs = kEarlyStopUs},
+      // A backup that cannot have its record is no backup: no NV item is read, and the flash is
+      // not started.
+      {.name = "RecordStoreDamaged",
+       .phase = "NV backup (its record)",
+       .before =
+           [](FaultMatrixTest& t) {
+             WriteWhole(t.state.Folder() + "/" + nvrecord::kStoreName, std::string(4096, 'x'));
+           },
+       .status = L"Error! NV Backup",
+       .maxVirtualUs = kEarlyStopUs,
+       .verify = NothingSent(kNvRead)},
       // Framing, every phase.
       {.name = "BadFcsOncePerTransaction",
        .phase = "every DM and downloader request",
@@ -745,7 +767,8 @@ std::vector<Row> Rows() {
        .verify =
            [](FaultMatrixTest& t) {
              EXPECT_EQ(ReadWhole(t.state.BackupPath()), kOtherModemsBackup);
-           }},
+           },
+       .otherLoaderCommits = true},
   };
   // Line noise at a low rate, under several seeds: a success or a clear error, never a false
   // success.

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "../support/child_process.h"
+#include "../support/nv_backup_text.h"
+#include "ops/nv_backup_record.h"
+#include "ops/nv_record_store.h"
 #include "program_folders.h"
 
 struct TerminalFaultRow {
@@ -35,7 +38,7 @@ inline void PrintTo(const TerminalFaultRow& row, std::ostream* os) {
 class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
  protected:
   // A backup from an earlier update that the run must never lose.
-  static constexpr const char* kEarlierBackup = "2\n0100\n8527A50001020304\n";
+  const std::string kEarlierBackup = BackupWithPlaceholders({0}, "E1");
 
   void SetUp() override {
     ASSERT_TRUE(m_folders.Made());
@@ -52,6 +55,11 @@ class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
     simArgv.insert(simArgv.end(), row.simFlags.begin(), row.simFlags.end());
     ChildProcess sim(simArgv, {});
     ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
+    // The pseudo-terminal behind COM5, while the virtual modem holds it open.
+    std::error_code noDevice;
+    const std::string device =
+        std::filesystem::canonical(m_folders.Com() + "/COM5", noDevice).string();
+    ASSERT_FALSE(noDevice) << noDevice.message();
 
     ChildProcess loader({VKM_LOADER_PROGRAM}, m_folders.Env());
     ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
@@ -79,24 +87,27 @@ class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
     EXPECT_NE(sim.Output().find(row.summary, summary), std::string::npos)
         << sim.Output().substr(summary);
 
-    // The earlier backup is where it was, or kept as a dated copy beside a new one (and its
-    // record, which says how that update ended).
+    // The earlier backup is where it was, or kept as a dated copy beside a new one, which has a
+    // record that says how its update ended and which device its port was.
     bool kept = false;
     int files = 0;
-    int records = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator(m_folders.State() + "/vkm310-loader")) {
-      if (entry.path().filename().string().rfind("vkm_bkup-record-", 0) == 0) {
-        ++records;
-        continue;
-      }
+      if (entry.path().filename().string().rfind(nvrecord::kStoreName, 0) == 0) continue;
       ++files;
       std::ifstream in(entry.path(), std::ios::binary);
       kept = kept || std::string(std::istreambuf_iterator<char>(in), {}) == kEarlierBackup;
     }
     EXPECT_TRUE(kept) << "the earlier backup is lost";
     EXPECT_LE(files, 2) << "a half-written backup was left";
-    EXPECT_EQ(records, files - 1) << "one record for the new backup";
+    const std::vector<nvrecord::Record> records = nvrecord::All(BackupPath());
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(files - 1))
+        << "one record for the new backup";
+    for (const nvrecord::Record& record : records) {
+      EXPECT_EQ(record.port, 5);
+      EXPECT_EQ(record.device, device);
+      EXPECT_NE(record.outcome, nvrecord::kRunning);
+    }
     if (row.beforeBackup) {
       std::ifstream in(BackupPath(), std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kEarlierBackup);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/nv_backup_text.h"
 #include "file_text.h"
 #include "ops/nv_backup_file.h"
 #include "ops_fixture.h"
@@ -54,7 +55,7 @@ class AttemptsTest : public OpsTest, public ::testing::WithParamInterface<Attemp
 TEST_P(AttemptsTest, EachRequestIsTriedAsOftenAsItMay) {
   const AttemptCase& c = GetParam();
   Start();
-  const std::string earlier = "1\n852720\n";
+  const std::string earlier = SoundBackup("E1");
   if (c.op == Op::kRestore) {
     ASSERT_TRUE(link.BackupNv());
     model().Nv() = sim::NvStore::FactoryDefaults();

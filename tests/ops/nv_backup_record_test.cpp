@@ -1,5 +1,6 @@
-// The record beside each NV backup: what it holds, what a damaged one is, which backups the
-// pruning must keep, and the backup an update holds as its own until it has ended.
+// The record of each NV backup: which updates were cut short and need a repair, what is shown
+// for them, what the link's backup records of where it came from, and the backup an update
+// holds as its own until it has ended.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,154 +8,62 @@
 #include <string>
 #include <vector>
 
+#include "../platform/scoped_env.h"
+#include "../support/committed_backup.h"
+#include "../support/nv_backup_text.h"
 #include "file_text.h"
 #include "ops/nv_backup_file.h"
 #include "ops/nv_backup_record.h"
+#include "ops/nv_record_store.h"
 #include "ops_fixture.h"
-#include "platform/data_files.h"
 #include "platform/process_identity.h"
 
 namespace {
 
-nvrecord::Record Sample() {
-  nvrecord::Record r;
-  r.program = "vkm310-loader";
-  r.port = 3;
-  r.version = "TQZ0.2.9";
-  r.time = 1'800'000'000;
-  r.checksum = nvrecord::Checksum("1\n852720\n");
-  r.outcome = nvrecord::kRunning;
-  r.process = platform::SelfIdentity();
-  return r;
-}
-
-class RecordTest : public ::testing::Test {
- protected:
-  std::string Backup() const { return state.BackupPath(); }
-  TempStateFolder state;
-};
-
-TEST_F(RecordTest, WrittenAndReadBackWithAnUntrustedVersionMadePrintable) {
-  nvrecord::Record r = Sample();
-  r.version = std::string("TQZ\r\n0.2\x01", 9) + std::string(200, 'x');
-  ASSERT_TRUE(nvrecord::Create(Backup(), r));
-  nvrecord::Record second = Sample();  // the same second: a name of its own
-  ASSERT_TRUE(nvrecord::Create(Backup(), second));
-  EXPECT_NE(r.path, second.path);
-
-  const auto all = nvrecord::All(Backup());
-  ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0].path, r.path);
-  EXPECT_EQ(all[0].version.substr(0, 9), "TQZ??0.2?");
-  EXPECT_LE(all[0].version.size(), 64u);
-  EXPECT_EQ(all[0].port, 3);
-  EXPECT_EQ(all[0].time, r.time);
-  EXPECT_EQ(all[0].checksum, r.checksum);
-  EXPECT_EQ(all[0].process.pid, r.process.pid);
-  // Its backups are not taken for dated copies, nor it for one of theirs.
-  EXPECT_TRUE(nvfile::DatedCopies(Backup()).empty());
-
-  r.outcome = "failed at Download";
-  ASSERT_TRUE(nvrecord::Update(r));
-  nvrecord::Record read;
-  ASSERT_TRUE(nvrecord::Read(r.path, read));
-  EXPECT_EQ(read.outcome, "failed at Download");
-}
-
-TEST_F(RecordTest, DamagedRecordIsNoRecord) {
-  const std::string good =
-      "program=vkm310-loader\nport=3\nversion=TQZ0.2.9\ntime=1800000000\n"
-      "backup=0123456789abcdef\noutcome=running\npid=1\nstarted=2\nboot=x\n";
-  struct Case {
-    const char* name;
-    std::string text;
-    bool read;
-  };
-  const std::vector<Case> cases = {
-      {"Whole", good, true},
-      {"FieldOfALaterVersion", good + "serial=12\n", true},
-      {"CutShort", good.substr(0, good.size() - 3), false},
-      {"NoPort",
-       "program=vkm310-loader\nversion=x\ntime=1\nbackup=0123456789abcdef\noutcome=done\n", false},
-      {"PortZero", "port=0\n" + good, false},
-      {"PortNotANumber", "port=COM3\n" + good, false},
-      {"ChecksumNotHex", "backup=0123456789abcdeg\n" + good, false},
-      {"ChecksumShort", "backup=0123\n" + good, false},
-      {"EmptyOutcome", "outcome=\n" + good, false},
-      {"ControlCharacter", "version=a\x01\n" + good, false},
-      {"NoEquals", "garbage\n" + good, false},
-      {"Huge", good + std::string(5000, 'x') + "\n", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = state.Folder() + "/vkm_bkup-record-20261201-100000-0000.txt";
-    Put(path, c.text);
-    nvrecord::Record r;
-    EXPECT_EQ(nvrecord::Read(path, r), c.read);
-    EXPECT_EQ(nvrecord::All(Backup()).size(), c.read ? 1u : 0u);
-  }
-}
-
-TEST_F(RecordTest, UpdateCutShortOnlyForAnUpdateThatStoppedBetweenBackupAndEnd) {
+TEST(RecordTest, OnlyAnUpdateCutShortAndNotRepairedNeedsRepair) {
   struct Case {
     const char* program;
     const char* outcome;
     bool alive;
+    bool repaired;
     bool cutShort;
+    bool needsRepair;
     const char* shown;
   };
   const Case cases[] = {
-      {"vkm310-loader", "failed at Download", false, true, "failed at Download"},
-      {"vkm310-loader", "failed at NV Restore", true, true, "failed at NV Restore"},
-      {"vkm310-loader", "running", false, true, "ended while running"},
-      {"vkm310-loader", "running", true, false, "running"},
-      {"vkm310-loader", "done", false, false, "done"},
-      {"vkm310-nv", "running", false, false, "ended while running"},
+      {"vkm310-loader", "failed at Download", false, false, true, true, "failed at Download"},
+      {"vkm310-loader", "failed at NV Restore", true, false, true, true, "failed at NV Restore"},
+      {"vkm310-loader", "running", false, false, true, true, "ended while running"},
+      {"vkm310-loader", "running", true, false, false, false, "running"},
+      {"vkm310-loader", "done", false, false, false, false, "done"},
+      {"vkm310-nv", "running", false, false, false, false, "ended while running"},
+      {"vkm310-loader", "failed at Download", false, true, true, false,
+       "failed at Download; repaired 2027-01-15 08:00:00 by vkm310-nv restore"},
+      {"vkm310-loader", "running", false, true, true, false,
+       "ended while running; repaired 2027-01-15 08:00:00 by vkm310-nv restore"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.program) + " " + c.outcome + (c.alive ? " alive" : " gone"));
-    nvrecord::Record r = Sample();
+    SCOPED_TRACE(std::string(c.program) + " " + c.outcome + (c.alive ? " alive" : " gone") +
+                 (c.repaired ? " repaired" : ""));
+    nvrecord::Record r;
     r.program = c.program;
     r.outcome = c.outcome;
+    r.process = platform::SelfIdentity();
     if (!c.alive) r.process.startTicks += 1;  // the number now belongs to another process
+    if (c.repaired) {
+      std::tm when{};
+      when.tm_year = 127;
+      when.tm_mon = 0;
+      when.tm_mday = 15;
+      when.tm_hour = 8;
+      when.tm_isdst = -1;
+      r.repairedAt = std::mktime(&when);
+      r.repairedBy = "vkm310-nv restore";
+    }
     EXPECT_EQ(nvrecord::UpdateCutShort(r), c.cutShort);
+    EXPECT_EQ(nvrecord::NeedsRepair(r), c.needsRepair);
     EXPECT_EQ(nvrecord::OutcomeText(r), c.shown);
   }
-}
-
-// Ten dated copies are kept, and besides them the items of an update that has not ended well:
-// they may be the only copy of that modem's items.
-TEST_F(RecordTest, PruningKeepsTheItemsOfAFailedUpdate) {
-  auto write = [&](const std::string& content) {
-    nvfile::PendingBackup backup(Backup());
-    std::FILE* file = backup.Open();
-    ASSERT_NE(file, nullptr);
-    std::fputs(content.c_str(), file);
-    ASSERT_TRUE(backup.Commit());
-  };
-  const std::string failed = "1\n852700\n";
-  write(failed);
-  nvrecord::Record r = Sample();
-  r.checksum = nvrecord::Checksum(failed);
-  r.outcome = "failed at Download";
-  ASSERT_TRUE(nvrecord::Create(Backup(), r));
-  nvrecord::Record ended = Sample();  // a backup long gone that ended well
-  ended.checksum = nvrecord::Checksum("1\n8527FF\n");
-  ended.outcome = nvrecord::kDone;
-  ASSERT_TRUE(nvrecord::Create(Backup(), ended));
-
-  for (int i = 1; i <= 13; ++i) {
-    char line[32];
-    std::snprintf(line, sizeof line, "1\n8527%02X\n", i);
-    write(line);
-  }
-  const auto copies = nvfile::DatedCopies(Backup());
-  ASSERT_EQ(copies.size(), 11u);
-  EXPECT_EQ(Slurp(copies.front()), failed);
-  EXPECT_EQ(Slurp(copies[1]), "1\n852703\n");
-  const auto records = nvrecord::All(Backup());
-  ASSERT_EQ(records.size(), 1u);  // the record of the backup that is gone went with it
-  EXPECT_EQ(records[0].outcome, "failed at Download");
 }
 
 // The backup an update made is its own from its backup to its end, whatever happens to the
@@ -162,14 +71,24 @@ TEST_F(RecordTest, PruningKeepsTheItemsOfAFailedUpdate) {
 class OwnBackupTest : public OpsTest {};
 
 TEST_F(OwnBackupTest, RecordSaysWhereTheBackupCameFromAndHowItEnded) {
+  // COM1 is a link in a port folder, to the device it names.
+  const std::filesystem::path ports = state.Folder() + "/com";
+  std::filesystem::create_directory(ports);
+  Put(state.Folder() + "/ttyUSB7", "");
+  std::filesystem::create_symlink(state.Folder() + "/ttyUSB7", ports / "COM1");
+  const ScopedEnv comDir("VKM310_COMDIR", ports.c_str());
   Start();
   link.m_strModemVersion = "TQZ0.2.9";
+  link.m_strModemSerial = "0x8F2A11C4";
   ASSERT_TRUE(link.BackupNv());
   ASSERT_GE(link.m_nOwnBackup, 0);
   auto records = nvrecord::All(state.BackupPath());
   ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].id, link.m_nOwnRecordId);
   EXPECT_EQ(records[0].program, "vkm310-loader");
+  EXPECT_EQ(records[0].serial, "0x8F2A11C4");
   EXPECT_EQ(records[0].port, 1);
+  EXPECT_EQ(records[0].device, std::filesystem::canonical(state.Folder() + "/ttyUSB7").string());
   EXPECT_EQ(records[0].version, "TQZ0.2.9");
   EXPECT_EQ(records[0].outcome, nvrecord::kRunning);
   EXPECT_EQ(records[0].checksum, nvrecord::Checksum(Slurp(state.BackupPath())));
@@ -179,10 +98,41 @@ TEST_F(OwnBackupTest, RecordSaysWhereTheBackupCameFromAndHowItEnded) {
   const int own = link.m_nOwnBackup;
   link.EndOwnBackup("failed at Download");
   EXPECT_EQ(link.m_nOwnBackup, -1);
+  EXPECT_EQ(link.m_nOwnRecordId, 0);
   EXPECT_EQ(fcntl(own, F_GETFD), -1);  // let go
   records = nvrecord::All(state.BackupPath());
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].outcome, "failed at Download");
+}
+
+// A second backup of the same link ends the first without an outcome: only its own record
+// takes the outcome of the update.
+TEST_F(OwnBackupTest, OutcomeGoesToTheRecordOfThisLinksBackup) {
+  Start();
+  ASSERT_TRUE(link.BackupNv());
+  model().Nv() = sim::NvStore::FactoryDefaults();
+  ASSERT_TRUE(link.BackupNv());
+  link.EndOwnBackup(nvrecord::kDone);
+  const auto records = nvrecord::All(state.BackupPath());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].outcome, nvrecord::kRunning);
+  EXPECT_EQ(records[1].outcome, nvrecord::kDone);
+}
+
+// A backup that cannot have its record would be a backup of no known modem: it is not kept,
+// and the earlier backup stays where it was.
+TEST_F(OwnBackupTest, BackupWithoutItsRecordFails) {
+  Start();
+  Put(state.BackupPath(), SoundBackup("E1"));
+  Put(state.Folder() + "/" + nvrecord::kStoreName, std::string(4096, 'x'));
+  EXPECT_FALSE(link.BackupNv());
+  EXPECT_EQ(link.m_nOwnBackup, -1);
+  EXPECT_EQ(link.m_nOwnRecordId, 0);
+  EXPECT_EQ(Slurp(state.BackupPath()), SoundBackup("E1"));
+  EXPECT_TRUE(nvfile::DatedCopies(state.BackupPath()).empty());
+  ASSERT_FALSE(backend().traces.empty());
+  EXPECT_EQ(backend().traces.back(), "NV backup record store unusable.");
+  EXPECT_EQ(Requests(0x26), 0);  // the modem was not asked for its items
 }
 
 TEST_F(OwnBackupTest, RestoreWritesItsOwnItemsWhenAnotherBackupTookTheName) {
@@ -190,16 +140,13 @@ TEST_F(OwnBackupTest, RestoreWritesItsOwnItemsWhenAnotherBackupTookTheName) {
   const sim::NvStore own = model().Nv();
   ASSERT_TRUE(link.BackupNv());
   // Another loader's backup of another modem becomes "vkm_bkup.tmp".
-  nvfile::PendingBackup other(state.BackupPath());
-  std::FILE* file = other.Open();
-  ASSERT_NE(file, nullptr);
-  std::fputs("1\n8527A50001020304\n", file);
-  ASSERT_TRUE(other.Commit());
+  const std::string others = SoundBackup("A5");
+  ASSERT_GT(CommitBackup(state.BackupPath(), others), 0);
   model().Nv() = sim::NvStore::FactoryDefaults();  // as the flash leaves it
 
   ASSERT_TRUE(link.RestoreNv());
   EXPECT_EQ(model().Nv(), own);
-  EXPECT_EQ(Slurp(state.BackupPath()), "1\n8527A50001020304\n");  // the other's, untouched
+  EXPECT_EQ(Slurp(state.BackupPath()), others);  // the other's, untouched
 }
 
 TEST_F(OwnBackupTest, RestoreRefusesItsBackupChangedInPlace) {

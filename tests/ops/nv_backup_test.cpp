@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "../support/nv_backup_text.h"
 #include "data/nv_item_list.h"
 #include "file_text.h"
 #include "ops/nv_backup_file.h"
+#include "ops/nv_record_store.h"
 #include "ops_fixture.h"
 
 namespace {
@@ -95,7 +97,7 @@ class BackupFailureTest : public OpsTest,
 TEST_P(BackupFailureTest, FailedBackupLeavesTheEarlierOneUntouched) {
   const BackupFailureCase& c = GetParam();
   Start();
-  const std::string earlier = "1\n852720\n";
+  const std::string earlier = SoundBackup("E1");
   Put(state.BackupPath(), earlier);
   model().GetFaults().wrongSpcReply = c.wrongSpc;
   int seen = 0;
@@ -106,8 +108,10 @@ TEST_P(BackupFailureTest, FailedBackupLeavesTheEarlierOneUntouched) {
   EXPECT_EQ(Slurp(state.BackupPath()), earlier);
   EXPECT_TRUE(nvfile::DatedCopies(state.BackupPath()).empty());
   std::vector<std::string> names;  // no temporary file left behind
-  for (const auto& e : std::filesystem::directory_iterator(state.Folder()))
-    names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(state.Folder())) {
+    if (e.path().filename().string().rfind(nvrecord::kStoreName, 0) != 0)
+      names.push_back(e.path().filename());
+  }
   EXPECT_EQ(names, std::vector<std::string>{"vkm_bkup.tmp"});
   if (c.trace != nullptr) {
     ASSERT_FALSE(backend().traces.empty());

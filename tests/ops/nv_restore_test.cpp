@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/nv_backup_text.h"
 #include "file_text.h"
 #include "ops_fixture.h"
 
@@ -37,15 +38,6 @@ TEST_F(OpsTest, RestoreReplaysTheItemLinesThenResets) {
   EXPECT_EQ(progress.positions.back(), 100);
 }
 
-TEST_F(OpsTest, RestoreOfCountZeroOnlyResets) {
-  Start();
-  Put(state.BackupPath(), "0\n");
-  EXPECT_TRUE(link.RestoreNv());
-  EXPECT_EQ(Requests(0x27), 0);
-  EXPECT_EQ(Requests(0x29), 1);
-  EXPECT_EQ(progress.positions, (std::vector<int>{100, 100}));
-}
-
 TEST_F(OpsTest, RestoreWithoutFileSendsOnlyTheUnlock) {
   Start();
   EXPECT_FALSE(link.RestoreNv());
@@ -71,15 +63,25 @@ TEST_P(RestoreBadFileTest, NothingIsWrittenAndNoResetSent) {
   EXPECT_EQ(link.m_pBackupFile, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ops, RestoreBadFileTest,
-                         ::testing::Values(BadFileCase{"CutShort", "3\n852720\n8527210001\n"},
-                                           BadFileCase{"CutInsideALine", "2\n852720\n8527210"},
-                                           BadFileCase{"OverLongLine",
-                                                       "1\n8527" + std::string(400, '1') + "\n"},
-                                           BadFileCase{"ForeignCommand", "2\n852720\n032902\n"},
-                                           BadFileCase{"NvReadInsteadOfWrite", "1\n85266B\n"},
-                                           BadFileCase{"NegativeCount", "-2\n852720\n"},
-                                           BadFileCase{"NoCount", "852720\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ops, RestoreBadFileTest,
+    ::testing::Values(BadFileCase{"CutShort", SoundBackup().substr(0, SoundBackup().size() / 2)},
+                      BadFileCase{"CutInsideALine",
+                                  SoundBackup().substr(0, SoundBackup().size() - 3)},
+                      BadFileCase{"OverLongLine", "51\n8527" + std::string(400, '1') + "\n"},
+                      BadFileCase{"ForeignCommand", "2\n852720\n032902\n"},
+                      BadFileCase{"NvReadInsteadOfWrite", "1\n85266B\n"},
+                      BadFileCase{"NegativeCount", "-2\n852720\n"},
+                      BadFileCase{"NoCount", "852720\n"},
+                      // Nothing to replay is no backup of this list's items either.
+                      BadFileCase{"CountZero", "0\n"},
+                      BadFileCase{"AnotherItemList", "3\n852720\n8527210001\n0100\n"},
+                      BadFileCase{"ItemsOutOfOrder",
+                                  [] {
+                                    std::vector<std::string> lines = BackupLines();
+                                    std::swap(lines[1], lines[2]);
+                                    return BackupText(lines);
+                                  }()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,9 +8,10 @@
 
 class TempStateFolder {
  public:
-  TempStateFolder() {
-    char pattern[] = "/tmp/vkm310-state-XXXXXX";
-    root_ = mkdtemp(pattern);
+  // In a fresh folder under `parent`.
+  explicit TempStateFolder(const std::string& parent = "/tmp") {
+    std::string pattern = parent + "/vkm310-state-XXXXXX";
+    root_ = mkdtemp(pattern.data());
     const char* old = getenv("XDG_STATE_HOME");
     if (old != nullptr) saved_ = old, hadOld_ = true;
     setenv("XDG_STATE_HOME", root_.c_str(), 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/linux/port_names.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace {
@@ -95,6 +96,19 @@ TEST_F(ComDirTest, ExistingEntryIsThePort) {
 TEST_F(ComDirTest, MissingEntryIsNoPortEvenWithDevicesPresent) {
   EXPECT_EQ(Port(1), "");
   EXPECT_EQ(Port(4), "");
+}
+
+// The device a port opens, for the record of a backup: the link followed to its end.
+TEST_F(ComDirTest, DeviceIsWhereTheLinkLeads) {
+  const ScopedEnv comDir("VKM310_COMDIR", ports.Path().c_str());
+  std::filesystem::create_symlink(ports.Path() / "COM5", ports.Path() / "COM6");  // two steps
+  EXPECT_EQ(platform::linux_backend::PortDevice(5),
+            std::filesystem::canonical(dev.Path() / "ttyUSB0").string());
+  EXPECT_EQ(platform::linux_backend::PortDevice(6),
+            std::filesystem::canonical(dev.Path() / "ttyUSB0").string());
+  // A link to nothing names no device; its own path is all there is to say.
+  EXPECT_EQ(platform::linux_backend::PortDevice(7), (ports.Path() / "COM7").string());
+  EXPECT_EQ(platform::linux_backend::PortDevice(1), "");
 }
 
 }  // namespace

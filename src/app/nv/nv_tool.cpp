@@ -86,7 +86,7 @@ bool ChooseForPort(int port, BackupFile& chosen, std::ostream& out, std::ostream
         << kAsk << "\n";
     return false;
   }
-  const nvrecord::PortChoice choice = nvrecord::ChooseForPort(CurrentPath(), port);
+  const nvrecord::Choice choice = nvrecord::ChooseForModem(CurrentPath(), "", port);
   const nvrecord::Record& newest = choice.newest;
   if (!choice.hasRecord || !nvrecord::UpdateCutShort(newest)) {
     err << "vkm310-nv: no update on COM" << port << " that failed after its backup";

@@ -101,7 +101,7 @@ std::string ChooseBackup(CModemLink& link, const Options& options, int port, std
     return options.backup;
   }
   const std::string current = platform::StateFilePath(nvfile::kFileName);
-  const nvrecord::PortChoice choice = nvrecord::ChooseForPort(current, port);
+  const nvrecord::Choice choice = nvrecord::ChooseForModem(current, "", port);
   if (!choice.hasRecord || !nvrecord::UpdateCutShort(choice.newest)) {
     why = "no update on COM" + std::to_string(port) + " failed after its backup";
     return "";

@@ -93,4 +93,12 @@ std::string ResolvePortName(const std::wstring& name) {
   return PortPath(ComPortNumber(name), std::getenv("VKM310_COMDIR"), "/dev");
 }
 
+std::string PortDevice(int number) {
+  const std::string path = PortPath(number, std::getenv("VKM310_COMDIR"), "/dev");
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path device = std::filesystem::canonical(path, error);
+  return error ? path : device.string();
+}
+
 }  // namespace platform::linux_backend
