@@ -48,6 +48,11 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
                  "update that failed on the modem's port)")
       ->needs(recoverFlag)
       ->check(CLI::ExistingFile);
+  bool unverified = false;
+  cli.add_flag("--unverified-modem", unverified,
+               "With --recover: restore the NV items also where the modem's or the backup's "
+               "serial number is unknown, without asking (--yes does not answer that question)")
+      ->needs(recoverFlag);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -56,7 +61,8 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
   } catch (const CLI::ParseError& e) {
     err << "vkm310-loader: " << e.what() << "\n"
         << "usage: vkm310-loader [--port N] [--help] [--version]\n"
-        << "       vkm310-loader --recover [--port N] [--yes] [--backup FILE]\n";
+        << "       vkm310-loader --recover [--port N] [--yes] [--backup FILE] "
+           "[--unverified-modem]\n";
     return kUsageError;
   }
   if (version) {
@@ -69,6 +75,7 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
   options.recover = recover;
   options.yes = yes;
   options.backup = backup;
+  options.unverifiedModem = unverified;
   return 0;
 }
 

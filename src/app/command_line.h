@@ -8,11 +8,12 @@
 namespace app {
 
 struct Options {
-  bool run = false;      // the loader runs; otherwise the program ends
-  int port = 0;          // COMn the discovery probes alone; 0: COM1 to COM9
-  bool recover = false;  // the recovery of a modem left without firmware, in the terminal
-  bool yes = false;      // the recovery asks nothing
-  std::string backup;    // the NV backup the recovery restores; empty: chosen by its record
+  bool run = false;              // the loader runs; otherwise the program ends
+  int port = 0;                  // COMn the discovery probes alone; 0: COM1 to COM9
+  bool recover = false;          // the recovery of a modem left without firmware, in the terminal
+  bool yes = false;              // the recovery asks nothing
+  std::string backup;            // the NV backup the recovery restores; empty: chosen by its record
+  bool unverifiedModem = false;  // the recovery restores also where a serial is unknown
 };
 
 // The program goes on when `options.run` is set; otherwise it ends with the exit status

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/loader_app.h"
 #include "app/recover/recover_tool.h"
+#include "app/signal_lines.h"
 #include "platform/framework/qt/qt_backend.h"
 #include "platform/framework/terminal/terminal_backend.h"
 #include "platform/framework/win_app.h"
@@ -15,16 +16,6 @@
 #include "platform/linux/state_folder_check.h"
 
 namespace {
-
-// The recovery's notes of a held-back signal go among its own lines; it has no dialogs to close
-// and leaves the terminal's modes as it found them.
-class RecoveryLines : public platform::linux_backend::StopSignalFrontEnd {
- public:
-  bool Take(int) override { return false; }
-  void Note(const std::string& text) override { std::cout << text << std::endl; }
-  void CloseDialogs() override {}
-  void Restore() override {}
-};
 
 bool DisplayAvailable() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -54,10 +45,11 @@ int main(int argc, char** argv) {
 
   if (options.recover) {
     // In the terminal, whatever display there is: it asks and prints as vkm310-nv does.
-    static RecoveryLines lines;
+    static tools::SignalLines lines;
     machine->SetStopSignalFrontEnd(&lines);
-    const int recovered = recovery::Recover({options.port, options.yes, options.backup}, std::cin,
-                                            std::cout, std::cerr);
+    const int recovered =
+        recovery::Recover({options.port, options.yes, options.backup, options.unverifiedModem},
+                          std::cin, std::cout, std::cerr);
     machine->SetStopSignalFrontEnd(nullptr);
     return machine->ExitStatus(recovered);
   }

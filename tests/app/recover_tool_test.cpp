@@ -43,6 +43,7 @@ class RecoverTest : public ToolTest {
     nvrecord::Store store;
     ASSERT_TRUE(store.Open(state.BackupPath()) && store.Insert(record));
     scoped.backend.Detach(port);
+    scoped.backend.updateMarks.clear();
     out.str("");
   }
   // A modem whose flash was cut short: no firmware, its items as the flash left them.
@@ -328,5 +329,82 @@ TEST_F(RecoverTest, SilenceAfterTheProbesRestartWritesNoImage) {
     blockWrites += w.bytes.size() >= 2 && w.bytes[0] == 0x7E && w.bytes[1] == kBlockWrite;
   EXPECT_EQ(blockWrites, 1);  // the one that asked whether a downloader listens
 }
+
+// Another modem than the one whose update failed on that port waits in its downloader (the
+// cables were changed): its firmware comes back, but the items of the other modem never go in,
+// whether the port's record suggests them or they are named with --backup.
+TEST_F(RecoverTest, AnotherModemOnThePortGetsTheFirmwareButNotTheItems) {
+  FailedUpdateBackup();
+  const std::string file = state.BackupPath();
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named with --backup" : "suggested by the port's record");
+    sim::Settings other;
+    other.nvSeed = 7;
+    AttachCutShortModem(other);
+    err.str("");
+    EXPECT_EQ(Run(Yes(named ? file : "")), recovery::kFailed);
+    EXPECT_TRUE(FlashIsImage());
+    EXPECT_EQ(Sent(kNvWrite), 0);
+    const std::string said = named ? "but the modem on COM1 has serial " + model().Serial()
+                                   : "the firmware is back, the NV items are not: no update of "
+                                     "the modem with serial " +
+                                         model().Serial() + " failed after its backup";
+    EXPECT_NE(err.str().find(said), std::string::npos) << err.str();
+    scoped.backend.Detach(1);
+  }
+}
+
+// An update cut short in the middle of its flash (killed: it never sent the closing request),
+// then the recovery, once for each boot code: the probe's closing request restarts the modem
+// into its downloader, or into the half image, which answers AT commands and even reports the
+// carried version (its text is in the first block). Either way the image is written whole and
+// the modem's own items are put back.
+class RecoverBootCodeTest : public RecoverTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecoverBootCodeTest, KilledMidFlashThenRecoveredWhicheverItsBootCodeStarts) {
+  FailedUpdateBackup();
+  sim::Settings settings;
+  settings.bootAnyImage = GetParam();
+  AttachModem(settings);
+  own = model().Nv();
+  {
+    // As the killed update left it: the first 300 blocks written, the line closed.
+    CModemLink link;
+    link.m_nProbePort = 1;
+    ASSERT_TRUE(link.FindModem());
+    ASSERT_TRUE(link.SetLinkMode(0));
+    ASSERT_TRUE(link.GoOffline());
+    BYTE request[1] = {0x3A};
+    BYTE reply[100];
+    int replyLength = 0;
+    ASSERT_TRUE(link.DmTransact(request, 1, reply, sizeof reply, &replyLength, 0, 0));
+    link.SetLinkMode(2);
+    for (DWORD b = 0; b < 300; ++b) {
+      link.m_abBlockPacket[0] = 0x11;
+      link.m_abBlockPacket[1] = 0x00;
+      const DWORD address = b * 512;
+      for (int i = 0; i < 4; ++i)
+        link.m_abBlockPacket[2 + i] = static_cast<BYTE>(address >> (24 - 8 * i));
+      std::copy_n(kFirmwareImage + address, 512, link.m_abBlockPacket + 6);
+      ASSERT_TRUE(link.DmTransact(link.m_abBlockPacket, kBlockPacketSize, reply, sizeof reply,
+                                  &replyLength, 1, 0));
+    }
+  }
+  model().Nv() = sim::NvStore::FactoryDefaults();
+  ASSERT_EQ(model().State(), sim::ModemState::kDownloader);
+
+  ASSERT_EQ(Run(Yes()), recovery::kRecovered) << err.str() << out.str();
+  EXPECT_NE(out.str().find("Modem found on COM1, in its boot downloader"), std::string::npos);
+  EXPECT_EQ(out.str().find("After its restart the modem answers AT commands") != std::string::npos,
+            GetParam())
+      << out.str();
+  EXPECT_TRUE(FlashIsImage());
+  EXPECT_EQ(model().Nv(), own);
+  EXPECT_EQ(model().State(), sim::ModemState::kAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(App, RecoverBootCodeTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? std::string("StartsAnyImage") : std::string("KeepsItsDownloader");
+});
 
 }  // namespace

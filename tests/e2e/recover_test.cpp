@@ -2,27 +2,35 @@
 // front-end is killed (SIGKILL, which no program can hold back) in the middle of its block
 // writes, which leaves the virtual modem without firmware, waiting in its boot downloader;
 // vkm310-loader --recover --yes then writes the carried image and puts the modem's own NV items
-// back from the killed update's backup. About eleven minutes of real time.
+// back from the killed update's backup. Once for each boot code the modem may have: one that
+// restarts a modem whose download was cut short into its downloader, and one that starts
+// whatever the flash holds, half an image included (which even reports the carried version).
+// About eleven minutes of real time each, side by side.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/child_process.h"
 #include "program_folders.h"
 
 namespace {
 
-TEST(Recover, KilledMidFlashThenRecoveredWithItsOwnItems) {
+class Recover : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Recover, KilledMidFlashThenRecoveredWithItsOwnItems) {
+  const bool bootAnyImage = GetParam();
   ProgramFolders folders;
   ASSERT_TRUE(folders.Made());
   const auto env = folders.Env();
 
-  ChildProcess sim(
-      {VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", "1", "--expect-image", VKM_IMAGE_FILE},
-      {});
+  std::vector<std::string> simArgs = {VKM_SIM_PROGRAM,  "--comdir",    folders.Com(), "--port", "1",
+                                      "--expect-image", VKM_IMAGE_FILE};
+  if (bootAnyImage) simArgs.push_back("--boot-any-image");
+  ChildProcess sim(simArgs, {});
   ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
   {
     ChildProcess loader({VKM_LOADER_PROGRAM}, env);
@@ -50,10 +58,20 @@ TEST(Recover, KilledMidFlashThenRecoveredWithItsOwnItems) {
         << recover.Output();
     EXPECT_NE(recover.Output().find("Recovered: the modem on COM1"), std::string::npos)
         << recover.Output();
+    if (bootAnyImage) {
+      EXPECT_NE(recover.Output().find("After its restart the modem answers AT commands"),
+                std::string::npos)
+          << recover.Output();
+    }
   }
   sim.Signal(SIGTERM);
   sim.Wait(5000);
   ProgramFolders::ExpectImageAndOwnItems(sim.Output(), VKM_IMAGE_FILE);
 }
+
+INSTANTIATE_TEST_SUITE_P(E2e, Recover, ::testing::Bool(), [](const auto& info) {
+  return info.param ? std::string("BootCodeStartsAnyImage")
+                    : std::string("BootCodeKeepsItsDownloader");
+});
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/nv/nv_tool.h"
+#include "app/signal_lines.h"
 #include "platform/linux/broken_pipe.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/state_folder_check.h"
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
                       "The backup file (default, with --port N: the backup of the update that "
                       "failed on COMN after its backup)");
   restore->add_flag("-y,--yes", yes, "Do not ask for confirmation");
+  bool unverified = false;
+  restore->add_flag("--unverified-modem", unverified,
+                    "Write also where the modem's or the backup's serial number is unknown, "
+                    "without asking (--yes does not answer that question)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -50,8 +55,20 @@ int main(int argc, char** argv) {
   if (!platform::linux_backend::CheckStateFolder("vkm310-nv", std::cerr)) return kFailed;
 
   // The machine lives until the process ends.
-  platform::Install(new platform::linux_backend::LinuxBackend());
-  if (list->parsed()) return nvtool::List(std::cout, std::cerr);
-  if (backup->parsed()) return nvtool::Backup(port, std::cout, std::cerr);
-  return nvtool::Restore(file, port, yes, std::cin, std::cout, std::cerr);
+  auto* machine = new platform::linux_backend::LinuxBackend();
+  platform::Install(machine);
+  // Held back while the tool writes to the modem; a failed write then ends as the signal would.
+  machine->CatchStopSignals();
+  static tools::SignalLines lines;
+  machine->SetStopSignalFrontEnd(&lines);
+  int status = nvtool::kDone;
+  if (list->parsed()) {
+    status = nvtool::List(std::cout, std::cerr);
+  } else if (backup->parsed()) {
+    status = nvtool::Backup(port, std::cout, std::cerr);
+  } else {
+    status = nvtool::Restore({file, port, yes, unverified}, std::cin, std::cout, std::cerr);
+  }
+  machine->SetStopSignalFrontEnd(nullptr);
+  return machine->ExitStatus(status);
 }

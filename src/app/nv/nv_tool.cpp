@@ -1,11 +1,16 @@
 #include "app/nv/nv_tool.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
+#include "app/same_modem.h"
 #include "app/tool_support.h"
 #include "link/modem_link.h"
 #include "ops/modem_reset.h"
@@ -15,41 +20,108 @@
 #include "platform/data_files.h"
 #include "platform/framework/progress_ctrl.h"
 #include "platform/services.h"
+#include "platform/update_guard.h"
 #include "update/modem_probes.h"
 
 namespace nvtool {
 namespace {
 
+constexpr char kProgram[] = "vkm310-nv";
+constexpr char kRepairName[] = "vkm310-nv restore";
+
 std::string CurrentPath() {
   return platform::StateFilePath(nvfile::kFileName);
 }
 
-// The modem found (on `port`, or on the first of COM1 to COM9 that answers), in DM mode and
-// offline; false with the reason on `err`.
-bool Connect(CModemLink& link, int port, std::ostream& out, std::ostream& err) {
-  out << "Searching the modem ...\n" << std::flush;
-  const int first = port == 0 ? 1 : port;
-  const int last = port == 0 ? 9 : port;
-  for (int p = first; p <= last; ++p) {
-    if (!link.ProbePort(p)) continue;
-    char version[24] = "";
-    link.InitModem(version, sizeof version);
-    out << "Modem found on COM" << p << ": " << version << "\n";
-    link.m_strModemVersion = CModemLink::VersionOf(version);
-    if (link.SetLinkMode(0) && link.GoOffline()) return true;
-    err << "vkm310-nv: the modem did not go into its DM mode and offline\n";
+std::string Known(const std::string& text) {
+  return text.empty() ? "unknown" : text;
+}
+
+// --- Finding the modem -----------------------------------------------------------------
+
+enum class Answered { kNothing, kAt, kDm };
+
+// What answers on COMn: the discovery's AT probe, or else the DM offline request. The port is
+// closed again.
+Answered Probe(CModemLink& link, int port) {
+  Answered answered = Answered::kNothing;
+  if (link.ProbePort(port)) {
+    answered = Answered::kAt;
+  } else if (update::ProbeDm(link, port)) {
+    answered = Answered::kDm;
+  }
+  link.ClosePort();
+  return answered;
+}
+
+// Reads the version and the serial of the modem on COMn, which answered as `answered`. A modem
+// in its DM mode cannot answer AT commands: it is reset, and read once it has restarted. The
+// modem is left in its AT command state with the port open.
+bool Identify(CModemLink& link, int port, Answered answered, tools::ModemSeen& seen,
+              std::ostream& out, std::ostream& err) {
+  if (answered == Answered::kDm) {
+    out << "Modem found on COM" << port
+        << ", in its DM mode: reset, so that it tells its serial number\n";
+    if (!update::ProbeDm(link, port) || !ops::ResetModem(link)) {
+      err << kProgram << ": the modem on COM" << port
+          << " in its DM mode did not take the reset request\n";
+      return false;
+    }
+    out << "Wait Modem Reset ...\n" << std::flush;
+    link.SetLinkMode(1);
+    update::WaitForBoot();
+  } else if (!link.ProbePort(port)) {
+    err << kProgram << ": the modem on COM" << port << " no longer answers\n";
     return false;
   }
-  for (int p = first; p <= last; ++p) {
-    if (!update::ProbeDm(link, p)) continue;
-    out << "Modem found on COM" << p << ", in its DM mode\n";
-    return true;
+  char version[24] = "";
+  link.InitModem(version, sizeof version);
+  link.m_strModemVersion = CModemLink::VersionOf(version);
+  link.ReadSerial();
+  seen.port = port;
+  seen.version = link.m_strModemVersion;
+  seen.serial = link.m_strModemSerial;
+  out << "Modem found on COM" << port << ": firmware " << Known(seen.version) << ", serial "
+      << Known(seen.serial) << "\n";
+  return true;
+}
+
+// The one modem to work on: the one on COM`port`, or the only one on COM1 to COM9. With more
+// than one there, the technician must name the port: the backup of one modem must not go into
+// another that happened to answer first.
+bool FindModem(CModemLink& link, int port, tools::ModemSeen& seen, std::ostream& out,
+               std::ostream& err) {
+  out << "Searching the modem ...\n" << std::flush;
+  if (port != 0) {
+    const Answered answered = Probe(link, port);
+    if (answered == Answered::kNothing) {
+      err << kProgram << ": no modem answering on COM" << port << "\n";
+      return false;
+    }
+    return Identify(link, port, answered, seen, out, err);
   }
-  if (port == 0) {
-    err << "vkm310-nv: no modem found on COM1..COM9\n";
-  } else {
-    err << "vkm310-nv: no modem answering on COM" << port << "\n";
+  std::vector<std::pair<int, Answered>> found;
+  for (int p = 1; p <= 9; ++p) {
+    const Answered answered = Probe(link, p);
+    if (answered != Answered::kNothing) found.emplace_back(p, answered);
   }
+  if (found.empty()) {
+    err << kProgram << ": no modem found on COM1..COM9\n";
+    return false;
+  }
+  if (found.size() > 1) {
+    err << kProgram << ": modems answer on";
+    for (const auto& [p, answered] : found) err << " COM" << p;
+    err << ": name the port with --port N\n";
+    return false;
+  }
+  return Identify(link, found[0].first, found[0].second, seen, out, err);
+}
+
+// The modem found, from its AT command state into its DM mode and offline.
+bool ToDm(CModemLink& link, std::ostream& err) {
+  if (link.SetLinkMode(0) && link.GoOffline()) return true;
+  err << kProgram << ": the modem did not go into its DM mode and offline\n";
   return false;
 }
 
@@ -69,64 +141,110 @@ bool ResetAndWait(CModemLink& link, std::ostream& out) {
 // The SPC unlock; on a refusal the modem is reset and waited for.
 bool Unlock(CModemLink& link, std::ostream& out, std::ostream& err) {
   if (ops::UnlockSpc(link)) return true;
-  err << "vkm310-nv: SPC refused by the modem\n";
+  err << kProgram << ": SPC refused by the modem\n";
   ResetAndWait(link, out);
   return false;
 }
 
-// The backup of the update that stopped between its backup and its end on COM`port`, when the
-// newest record of that port says so: the items of the modem on that port now. Anything else
-// (no port, no record, an update that ended well or still runs, a backup gone or damaged) is a
+// --- Choosing the backup ---------------------------------------------------------------
+
+// The backup a restore writes: its file, the checksum of the content checked, and the record
+// it was made with, when one says.
+struct Chosen {
+  std::string path;
+  std::string checksum;  // empty until the file is held
+  bool hasRecord = false;
+  nvrecord::Record record;
+};
+
+// The backup of this modem's update that stopped between its backup and its end, when its
+// newest record says so: chosen by the modem's serial, or by its port when it tells none.
+// Anything else (no such update, a record already repaired, a backup gone or damaged) is a
 // choice for the technician, not a guess.
-bool ChooseForPort(int port, BackupFile& chosen, std::ostream& out, std::ostream& err) {
+bool ChooseByRecord(const tools::ModemSeen& modem, Chosen& chosen, std::ostream& out,
+                    std::ostream& err) {
   const char* const kAsk = "name the backup FILE to restore (vkm310-nv list shows them)";
-  if (port == 0) {
-    err << "vkm310-nv: which modem? Give --port N to take the backup of the update that failed "
-           "on COMN, or "
-        << kAsk << "\n";
-    return false;
-  }
-  const nvrecord::Choice choice = nvrecord::ChooseForModem(CurrentPath(), "", port);
+  const std::string which = modem.serial.empty() ? "on COM" + std::to_string(modem.port)
+                                                 : "of the modem with serial " + modem.serial;
+  const nvrecord::Choice choice = nvrecord::ChooseForModem(CurrentPath(), modem.serial, modem.port);
   const nvrecord::Record& newest = choice.newest;
-  if (!choice.hasRecord || !nvrecord::UpdateCutShort(newest)) {
-    err << "vkm310-nv: no update on COM" << port << " that failed after its backup";
+  if (!choice.hasRecord || !nvrecord::NeedsRepair(newest)) {
+    err << kProgram << ": no update " << which << " that failed after its backup";
     if (choice.hasRecord)
-      err << " (the last backup there: " << tools::TimeText(newest.time) << ", "
+      err << " (the last backup: " << tools::TimeText(newest.time) << ", "
           << nvrecord::OutcomeText(newest) << ")";
     err << "; " << kAsk << "\n";
     return false;
   }
   if (choice.file.empty()) {
-    err << "vkm310-nv: the backup of the update that failed on COM" << port << " ("
+    err << kProgram << ": the backup of the update that failed " << which << " ("
         << tools::TimeText(newest.time) << ") is gone or damaged; " << kAsk << "\n";
     return false;
   }
-  chosen = Inspect(choice.file);
-  out << "The update on COM" << port << " of " << tools::TimeText(newest.time) << " (firmware "
-      << (newest.version.empty() ? "unknown" : newest.version) << ") "
-      << nvrecord::OutcomeText(newest) << ": taking its backup\n";
+  chosen.path = choice.file;
+  chosen.checksum = newest.checksum;
+  chosen.hasRecord = true;
+  chosen.record = newest;
+  out << "The update " << which << " of " << tools::TimeText(newest.time) << " (firmware "
+      << Known(newest.version) << ") " << nvrecord::OutcomeText(newest) << ": taking its backup\n";
   return true;
 }
 
-}  // namespace
+void ShowRecord(const nvrecord::Record& r, std::ostream& out) {
+  out << "  backed up " << tools::TimeText(r.time) << " by " << r.program << " on COM" << r.port
+      << " from the modem with serial " << Known(r.serial) << ", firmware " << Known(r.version)
+      << ": " << nvrecord::OutcomeText(r) << "\n";
+}
 
-BackupFile Inspect(const std::string& path) {
+BackupFile InspectContent(const std::string& path, const std::string& content) {
   BackupFile backup;
   backup.path = path;
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0) backup.modified = info.st_mtime;
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) {
+  backup.checksum = nvrecord::Checksum(content);
+  std::FILE* file = fmemopen(const_cast<char*>(content.data()), content.size(), "r");
+  if (content.empty() || file == nullptr) {
+    if (file != nullptr) std::fclose(file);
     backup.badLine = 1;
     return backup;
   }
   std::vector<std::string> lines;
   backup.sound = nvfile::ReadChecked(file, lines, &backup.badLine);
-  std::string content;
-  if (nvrecord::ReadAll(fileno(file), content)) backup.checksum = nvrecord::Checksum(content);
   std::fclose(file);
   backup.items = static_cast<int>(lines.size());
   for (const std::string& line : lines) backup.placeholders += line == nvfile::kPlaceholder;
+  return backup;
+}
+
+}  // namespace
+
+bool RecordOf(const std::string& checksum, nvrecord::Record& record) {
+  const std::vector<nvrecord::Record> all = nvrecord::All(CurrentPath());
+  for (auto r = all.rbegin(); r != all.rend(); ++r) {
+    if (r->checksum != checksum) continue;
+    record = *r;
+    return true;
+  }
+  return false;
+}
+
+BackupFile Inspect(const std::string& path) {
+  BackupFile backup;
+  backup.path = path;
+  backup.badLine = 1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    backup.unreadable = std::strerror(errno);
+    return backup;
+  }
+  std::string content;
+  struct stat info {};
+  const bool read = fstat(fd, &info) == 0 && nvrecord::ReadAll(fd, content);
+  ::close(fd);
+  if (!read) {
+    backup.unreadable = "cannot be read whole";
+    return backup;
+  }
+  backup = InspectContent(path, content);
+  backup.modified = info.st_mtime;
   return backup;
 }
 
@@ -145,7 +263,7 @@ std::vector<BackupFile> Backups() {
 int List(std::ostream& out, std::ostream& err) {
   const std::vector<BackupFile> all = Backups();
   if (all.empty()) {
-    err << "vkm310-nv: no NV backup in " << platform::StateFolder() << "\n";
+    err << kProgram << ": no NV backup in " << platform::StateFolder() << "\n";
     return kFailed;
   }
   const std::vector<nvrecord::Record> records = nvrecord::All(CurrentPath());
@@ -153,17 +271,15 @@ int List(std::ostream& out, std::ostream& err) {
     out << tools::TimeText(b.modified) << "  ";
     if (b.sound) {
       out << b.items << " items, " << b.placeholders << " not read  ok       ";
+    } else if (!b.unreadable.empty()) {
+      out << "unreadable: " << b.unreadable << "  ";
     } else {
       out << "damaged: line " << b.badLine << "                 ";
     }
     out << "  " << b.path << "\n";
     // Where it came from: every record of the same items, newest first.
-    for (auto r = records.rbegin(); r != records.rend(); ++r) {
-      if (r->checksum != b.checksum) continue;
-      out << "    backed up " << tools::TimeText(r->time) << " by " << r->program << " on COM"
-          << r->port << ", firmware " << (r->version.empty() ? "unknown" : r->version) << ": "
-          << nvrecord::OutcomeText(*r) << "\n";
-    }
+    for (auto r = records.rbegin(); r != records.rend(); ++r)
+      if (r->checksum == b.checksum) ShowRecord(*r, out);
   }
   return kDone;
 }
@@ -171,8 +287,12 @@ int List(std::ostream& out, std::ostream& err) {
 int Backup(int port, std::ostream& out, std::ostream& err) {
   tools::ProgressLines progress(out);
   CModemLink link;
-  link.m_strProgram = "vkm310-nv";
-  if (!Connect(link, port, out, err) || !Unlock(link, out, err)) return kFailed;
+  link.m_strProgram = kProgram;
+  // From the first request on, no signal leaves the modem half-way, nor the machine shut down.
+  const platform::UpdateGuard guard;
+  tools::ModemSeen seen;
+  if (!FindModem(link, port, seen, out, err) || !ToDm(link, err) || !Unlock(link, out, err))
+    return kFailed;
   out << "NV Backup Processing ...\n" << std::flush;
   const bool saved = link.BackupNv();
   // A backup on its own is done once it is written.
@@ -180,54 +300,96 @@ int Backup(int port, std::ostream& out, std::ostream& err) {
   // The modem is reset and waited for whatever happened, so that it is left as it was found.
   const bool reset = ResetAndWait(link, out);
   if (!saved) {
-    err << "vkm310-nv: the NV backup failed; the earlier backup is untouched\n";
+    err << kProgram << ": the NV backup failed; the earlier backup is untouched\n";
     return kFailed;
   }
   out << "Backup written: " << CurrentPath() << "\n";
   if (!reset) {
-    err << "vkm310-nv: the modem did not take the reset request\n";
+    err << kProgram << ": the modem did not take the reset request\n";
     return kFailed;
   }
   return kDone;
 }
 
-int Restore(const std::string& file, int port, bool yes, std::istream& in, std::ostream& out,
-            std::ostream& err) {
-  // The file is checked whole before anything is sent.
-  BackupFile chosen;
-  if (file.empty()) {
-    if (!ChooseForPort(port, chosen, out, err)) return kFailed;
-  } else {
-    chosen = Inspect(file);
-    if (!chosen.sound) {
-      err << "vkm310-nv: backup file damaged: line " << chosen.badLine << "\n";
-      return kFailed;
-    }
-  }
-  out << "Restore " << chosen.path << "\n  written " << tools::TimeText(chosen.modified) << ", "
-      << chosen.items << " items, " << chosen.placeholders << " not read\n";
-  if (!yes) {
-    if (!tools::Confirmed("Write these NV items into the modem?", in, out)) {
-      err << "vkm310-nv: not restored\n";
-      return kFailed;
-    }
-  }
-  if (!tools::OnAcLine("vkm310-nv", err)) return kFailed;
-
-  tools::ProgressLines progress(out);
-  CModemLink link;
-  // Held from here: exactly the items checked and shown are written.
-  if (!link.HoldBackup(chosen.path, chosen.checksum)) {
-    err << "vkm310-nv: " << chosen.path << " changed since it was checked\n";
+int Restore(const RestoreOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (options.file.empty() && options.port == 0) {
+    err << kProgram
+        << ": which modem? Give --port N to take the backup of the update that "
+           "failed on the modem there, or name the backup FILE to restore "
+           "(vkm310-nv list shows them)\n";
     return kFailed;
   }
-  if (!Connect(link, port, out, err) || !Unlock(link, out, err)) return kFailed;
+  // Nothing is asked of a modem that could not be written on battery power.
+  if (!tools::OnAcLine(kProgram, err)) return kFailed;
+  if (!options.file.empty()) {
+    const BackupFile named = Inspect(options.file);
+    if (!named.unreadable.empty()) {
+      err << kProgram << ": cannot read " << options.file << ": " << named.unreadable << "\n";
+      return kFailed;
+    }
+    if (!named.sound) {
+      err << kProgram << ": backup file damaged: line " << named.badLine << "\n";
+      return kFailed;
+    }
+  }
+
+  // The modem first: which one it is decides which backup may go into it.
+  tools::ProgressLines progress(out);
+  CModemLink link;
+  tools::ModemSeen modem;
+  if (!FindModem(link, options.port, modem, out, err)) return kFailed;
+
+  Chosen chosen;
+  if (options.file.empty()) {
+    if (!ChooseByRecord(modem, chosen, out, err)) return kFailed;
+  } else {
+    chosen.path = options.file;
+  }
+  // Held from here to the last write: exactly the content checked and shown is written, whatever
+  // becomes of the file's name meanwhile (another loader's backup may take it).
+  if (!link.HoldBackup(chosen.path, chosen.checksum)) {
+    err << kProgram << ": " << chosen.path << " changed since it was chosen, or cannot be read\n";
+    return kFailed;
+  }
+  chosen.checksum = link.m_strOwnChecksum;
+  std::string content;
+  nvrecord::ReadAll(link.m_nOwnBackup, content);
+  BackupFile backup = InspectContent(chosen.path, content);
+  if (!backup.sound) {
+    err << kProgram << ": backup file damaged: line " << backup.badLine << "\n";
+    return kFailed;
+  }
+  if (!chosen.hasRecord) chosen.hasRecord = RecordOf(chosen.checksum, chosen.record);
+
+  out << "Restore " << chosen.path << "\n  " << backup.items << " items, " << backup.placeholders
+      << " not read\n";
+  if (chosen.hasRecord) ShowRecord(chosen.record, out);
+  out << "into the modem on COM" << modem.port << ": serial " << Known(modem.serial)
+      << ", firmware " << Known(modem.version) << "\n";
+  if (!tools::MayWriteInto(kProgram, chosen.path, chosen.hasRecord ? &chosen.record : nullptr,
+                           modem, options.unverifiedModem, in, out, err))
+    return kFailed;
+  if (!options.yes && !tools::Confirmed("Write these NV items into the modem on COM" +
+                                            std::to_string(modem.port) + "?",
+                                        in, out)) {
+    err << kProgram << ": not restored\n";
+    return kFailed;
+  }
+
+  // From the first write to the modem's restart no signal cuts the restore short, and the
+  // machine is not shut down.
+  const platform::UpdateGuard guard;
+  if (!ToDm(link, err) || !Unlock(link, out, err)) return kFailed;
   out << "NV Restoring ...\n" << std::flush;
   if (!link.RestoreNv()) {
-    err << "vkm310-nv: the NV restore failed\n";
+    err << kProgram << ": the NV restore failed\n";
     return kFailed;
   }
   WaitForTheModem(link, out);
+  if (chosen.hasRecord && !nvrecord::MarkRepaired(CurrentPath(), chosen.record.id, kRepairName))
+    err << kProgram
+        << ": the items are back, but the backup's record could not be marked as "
+           "repaired\n";
   out << "Restored from " << chosen.path << "\n";
   return kDone;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ops/nv_backup_record.h"
+
 namespace nvtool {
 
 constexpr int kDone = 0;
@@ -18,14 +20,17 @@ constexpr int kFailed = 1;
 struct BackupFile {
   std::string path;
   std::time_t modified = 0;
-  bool sound = false;    // passes the restore's check of the whole file
-  int badLine = 0;       // when not sound: the first line that is wrong or missing
-  int items = 0;         // item lines
-  int placeholders = 0;  // of them, items the modem did not read
-  std::string checksum;  // of the whole content, as its records name it
+  bool sound = false;      // passes the restore's check of the whole file
+  int badLine = 0;         // when not sound: the first line that is wrong or missing
+  int items = 0;           // item lines
+  int placeholders = 0;    // of them, items the modem did not read
+  std::string checksum;    // of the whole content, as its records name it
+  std::string unreadable;  // why the file cannot be read; empty when it could be
 };
 
 BackupFile Inspect(const std::string& path);
+// The newest record made with a backup of exactly this content (by its checksum).
+bool RecordOf(const std::string& checksum, nvrecord::Record& record);
 // The current backup and its dated copies, newest first; files that cannot be read included.
 std::vector<BackupFile> Backups();
 
@@ -33,10 +38,17 @@ std::vector<BackupFile> Backups();
 // `err` in one line.
 int List(std::ostream& out, std::ostream& err);
 int Backup(int port, std::ostream& out, std::ostream& err);
-// `file` empty: the backup of the update that failed after its backup on COM`port` (its newest
-// record there says so); without such an update, or without a port, it asks for the file.
-// Without `yes`, asks on `in` before it writes.
-int Restore(const std::string& file, int port, bool yes, std::istream& in, std::ostream& out,
-            std::ostream& err);
+struct RestoreOptions {
+  // The backup to write; empty: that of the update of the modem on COM`port` that failed after
+  // its backup (its newest record says so). Without such an update, or without a port, the
+  // technician is asked to name the file.
+  std::string file;
+  int port = 0;                  // 0: the one modem on COM1 to COM9
+  bool yes = false;              // no question before the write
+  bool unverifiedModem = false;  // writes also where a serial is unknown (--yes does not)
+};
+// Finds the modem and reads its serial first, then chooses the backup, shows both, checks that
+// the backup is this modem's, and asks on `in` before it writes.
+int Restore(const RestoreOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace nvtool

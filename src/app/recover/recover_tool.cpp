@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/nv/nv_tool.h"
+#include "app/same_modem.h"
 #include "app/tool_support.h"
 #include "data/firmware_image.h"
 #include "link/modem_link.h"
@@ -18,6 +19,7 @@ namespace recovery {
 namespace {
 
 constexpr char kProgram[] = "vkm310-loader";
+constexpr char kRepairName[] = "vkm310-loader --recover";
 
 enum class Found { kNothing, kDm, kDownloader };
 
@@ -82,40 +84,57 @@ bool ChooseCandidate(const std::vector<Candidate>& found, bool yes, std::istream
   return false;
 }
 
-// The NV backup to restore, held by `link` from now on (another loader's backup may take the
-// name while the flash is written): the one named, or that of the update that failed on
-// `port`. Empty, with the reason on `why`, when there is none to trust.
-std::string ChooseBackup(CModemLink& link, const Options& options, int port, std::ostream& out,
-                         std::string& why) {
+// The NV backup a recovery restores: the one named with --backup, or that of the modem's update
+// that failed after its backup, chosen by the modem's serial once it is known, by the port
+// before. `path` empty, with the reason on `why`, when there is none to trust.
+struct Pick {
+  std::string path;
+  std::string checksum;
+  bool hasRecord = false;
+  nvrecord::Record record;
+  std::string why;
+};
+
+Pick PickBackup(const Options& options, const std::string& serial, int port) {
+  Pick pick;
   if (!options.backup.empty()) {
     const nvtool::BackupFile named = nvtool::Inspect(options.backup);
-    if (!named.sound) {
-      why = "the backup " + options.backup + " is damaged: line " + std::to_string(named.badLine);
-      return "";
+    if (!named.unreadable.empty()) {
+      pick.why = "the backup " + options.backup + " cannot be read: " + named.unreadable;
+    } else if (!named.sound) {
+      pick.why =
+          "the backup " + options.backup + " is damaged: line " + std::to_string(named.badLine);
+    } else {
+      pick.path = options.backup;
+      pick.checksum = named.checksum;
+      pick.hasRecord = nvtool::RecordOf(named.checksum, pick.record);
     }
-    if (!link.HoldBackup(options.backup, named.checksum)) {
-      why = "the backup " + options.backup + " cannot be read";
-      return "";
-    }
-    out << "NV items from " << options.backup << "\n";
-    return options.backup;
+    return pick;
   }
-  const std::string current = platform::StateFilePath(nvfile::kFileName);
-  const nvrecord::Choice choice = nvrecord::ChooseForModem(current, "", port);
-  if (!choice.hasRecord || !nvrecord::UpdateCutShort(choice.newest)) {
-    why = "no update on COM" + std::to_string(port) + " failed after its backup";
-    return "";
+  const std::string which =
+      serial.empty() ? "on COM" + std::to_string(port) : "of the modem with serial " + serial;
+  const nvrecord::Choice choice =
+      nvrecord::ChooseForModem(platform::StateFilePath(nvfile::kFileName), serial, port);
+  if (!choice.hasRecord || !nvrecord::NeedsRepair(choice.newest)) {
+    pick.why = "no update " + which + " failed after its backup";
+  } else if (choice.file.empty()) {
+    pick.why = "the backup of the update that failed " + which + " is gone or damaged";
+  } else {
+    pick.path = choice.file;
+    pick.checksum = choice.newest.checksum;
+    pick.hasRecord = true;
+    pick.record = choice.newest;
   }
-  if (choice.file.empty() || !link.HoldBackup(choice.file, choice.newest.checksum)) {
-    why = "the backup of the update that failed on COM" + std::to_string(port) +
-          " is gone or damaged";
-    return "";
-  }
-  out << "NV items from " << choice.file << "\n  the update on COM" << port << " of "
-      << tools::TimeText(choice.newest.time) << " (firmware "
-      << (choice.newest.version.empty() ? "unknown" : choice.newest.version) << ") "
-      << nvrecord::OutcomeText(choice.newest) << "\n";
-  return choice.file;
+  return pick;
+}
+
+void ShowPick(const Pick& pick, std::ostream& out) {
+  out << "NV items from " << pick.path << "\n";
+  if (!pick.hasRecord) return;
+  const nvrecord::Record& r = pick.record;
+  out << "  the update on COM" << r.port << " of " << tools::TimeText(r.time) << " (firmware "
+      << (r.version.empty() ? "unknown" : r.version) << ", serial "
+      << (r.serial.empty() ? "unknown" : r.serial) << ") " << nvrecord::OutcomeText(r) << "\n";
 }
 
 // The version the modem reports once restarted, without its "From: " label.
@@ -214,11 +233,17 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
   const int port = chosen.port;
   out << "Modem found on COM" << port << ", " << Where(chosen.found) << "\n";
 
-  std::string why;
-  const std::string backup = ChooseBackup(link, options, port, out, why);
-  if (backup.empty())
-    out << "The NV items will not be restored: " << why
+  // Before the flash the port's records suggest a backup; the modem's serial, which it tells only
+  // once it runs its firmware again, decides after the flash.
+  const Pick suggested = PickBackup(options, "", port);
+  if (suggested.path.empty()) {
+    out << "The NV items will not be restored: " << suggested.why
         << " (name a backup with --backup FILE; vkm310-nv list shows them)\n";
+  } else {
+    ShowPick(suggested, out);
+    // Held from now on: another loader's backup may take the file's name meanwhile.
+    link.HoldBackup(suggested.path, suggested.checksum);
+  }
   if (!options.yes && !tools::Confirmed(std::string("Write firmware ") + kFirmwareVersion +
                                             " into the modem on COM" + std::to_string(port) + "?",
                                         in, out)) {
@@ -226,6 +251,8 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
     return kFailed;
   }
 
+  tools::ModemSeen modem;
+  modem.port = port;
   {
     // From the first request that may write to the version check nothing but a killed process
     // ends the program, and the machine does not idle into sleep (the lock lasts as long as the
@@ -235,31 +262,51 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
     if (!Flash(link, chosen, out, err)) return kFailed;
     out << "Wait Modem Reset ...\n" << std::flush;
     update::WaitForRestart(link);
-    const std::string version = ReportedVersion(link);
-    if (version != kFirmwareVersion) {
+    modem.version = ReportedVersion(link);
+    if (modem.version != kFirmwareVersion) {
       err << kProgram << ": after the flash the modem reports firmware \""
-          << (version.empty() ? "none" : version) << "\", not " << kFirmwareVersion
+          << (modem.version.empty() ? "none" : modem.version) << "\", not " << kFirmwareVersion
           << "; its NV items are not written\n";
       return kFailed;
     }
-    out << "The modem runs firmware " << version << "\n";
+    link.ReadSerial();
+    modem.serial = link.m_strModemSerial;
+    out << "The modem runs firmware " << modem.version << ", serial "
+        << (modem.serial.empty() ? "unknown" : modem.serial) << "\n";
   }
 
-  if (backup.empty()) {
-    err << kProgram << ": the firmware is back, the NV items are not: " << why << "\n";
+  // A backup named on the command line stays the one checked and held before the flash.
+  const Pick pick = modem.serial.empty() || !options.backup.empty()
+                        ? suggested
+                        : PickBackup(options, modem.serial, port);
+  if (pick.path.empty()) {
+    err << kProgram << ": the firmware is back, the NV items are not: " << pick.why << "\n";
     return kFailed;
   }
+  if (pick.checksum != suggested.checksum) ShowPick(pick, out);
+  if (link.m_strOwnChecksum != pick.checksum && !link.HoldBackup(pick.path, pick.checksum)) {
+    err << kProgram << ": the firmware is back, the NV items are not: " << pick.path
+        << " changed since it was chosen, or cannot be read\n";
+    return kFailed;
+  }
+  if (!tools::MayWriteInto(kProgram, pick.path, pick.hasRecord ? &pick.record : nullptr, modem,
+                           options.unverifiedModem, in, out, err))
+    return kFailed;
+
   const platform::UpdateGuard guard;
   out << "NV Restoring ...\n" << std::flush;
   if (!link.SetLinkMode(0) || !link.GoOffline() || !link.RestoreNv()) {
     err << kProgram << ": Error! NV Restore: the firmware is back, the NV items are not; "
-        << "vkm310-nv restore " << backup << " --port " << port << " tries again\n";
+        << "vkm310-nv restore " << pick.path << " --port " << port << " tries again\n";
     return kFailed;
   }
   out << "Wait Modem Reset ...\n" << std::flush;
   update::WaitForRestart(link);
+  if (pick.hasRecord && !nvrecord::MarkRepaired(platform::StateFilePath(nvfile::kFileName),
+                                                pick.record.id, kRepairName))
+    err << kProgram << ": the backup's record could not be marked as repaired\n";
   out << "Recovered: the modem on COM" << port << " runs firmware " << kFirmwareVersion
-      << " with the NV items of " << backup << "\n";
+      << " with the NV items of " << pick.path << "\n";
   return kRecovered;
 }
 

@@ -18,6 +18,7 @@ struct Options {
   int port = 0;        // COMn to look on; 0: COM1 to COM9
   bool yes = false;    // no question before the flash
   std::string backup;  // the NV backup to restore; empty: that of the update that failed there
+  bool unverifiedModem = false;  // restores also where a serial is unknown (--yes does not)
 };
 
 // Runs the recovery on the installed machine; status and progress lines on `out`, the reason
