@@ -2,10 +2,12 @@
 // window where a display is available, the terminal otherwise.
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include "app/command_line.h"
 #include "app/loader_app.h"
 #include "app/recover/recover_tool.h"
+#include "app/result_log.h"
 #include "app/signal_lines.h"
 #include "platform/framework/qt/qt_backend.h"
 #include "platform/framework/terminal/terminal_backend.h"
@@ -47,9 +49,13 @@ int main(int argc, char** argv) {
     // In the terminal, whatever display there is: it asks and prints as vkm310-nv does.
     static tools::SignalLines lines;
     machine->SetStopSignalFrontEnd(&lines);
+    // Its reason of a failure comes at its end: on the error output, and in the system log.
+    std::ostringstream reason;
     const int recovered =
         recovery::Recover({options.port, options.yes, options.backup, options.unverifiedModem},
-                          std::cin, std::cout, std::cerr);
+                          std::cin, std::cout, reason);
+    std::cerr << reason.str() << std::flush;
+    tools::LogResult("vkm310-loader --recover", recovered, reason.str());
     machine->SetStopSignalFrontEnd(nullptr);
     return machine->ExitStatus(recovered);
   }

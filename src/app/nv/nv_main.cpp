@@ -1,9 +1,11 @@
 // vkm310-nv: list, back up and restore the modem's NV items on their own.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "app/nv/nv_tool.h"
+#include "app/result_log.h"
 #include "app/signal_lines.h"
 #include "platform/linux/broken_pipe.h"
 #include "platform/linux/linux_backend.h"
@@ -64,10 +66,17 @@ int main(int argc, char** argv) {
   int status = nvtool::kDone;
   if (list->parsed()) {
     status = nvtool::List(std::cout, std::cerr);
-  } else if (backup->parsed()) {
-    status = nvtool::Backup(port, std::cout, std::cerr);
   } else {
-    status = nvtool::Restore({file, port, yes, unverified}, std::cin, std::cout, std::cerr);
+    // The reason of a failure comes at the end: on the error output, and in the system log.
+    std::ostringstream reason;
+    if (backup->parsed()) {
+      status = nvtool::Backup(port, std::cout, reason);
+      tools::LogResult("vkm310-nv backup", status, reason.str());
+    } else {
+      status = nvtool::Restore({file, port, yes, unverified}, std::cin, std::cout, reason);
+      tools::LogResult("vkm310-nv restore", status, reason.str());
+    }
+    std::cerr << reason.str() << std::flush;
   }
   machine->SetStopSignalFrontEnd(nullptr);
   return machine->ExitStatus(status);
