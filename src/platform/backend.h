@@ -35,6 +35,9 @@ class Backend {
   // `name` is the port name as the loader forms it, "COMn:". Null when there is no such port
   // or it cannot be opened.
   virtual std::unique_ptr<SerialPort> OpenSerial(const std::wstring& name) = 0;
+  // Why the last OpenSerial of the calling thread returned null: ERROR_FILE_NOT_FOUND,
+  // ERROR_ACCESS_DENIED or ERROR_SHARING_VIOLATION.
+  virtual DWORD LastOpenError() { return ERROR_FILE_NOT_FOUND; }
 
   virtual DWORD TickCount() = 0;
   virtual void Sleep(DWORD milliseconds) = 0;

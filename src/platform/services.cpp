@@ -56,6 +56,12 @@ Backend& Current() {
 
 using platform::AsPort;
 
+namespace {
+
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+
+}  // namespace
+
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
                    void* /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
                    DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
@@ -64,8 +70,14 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
       (dwDesiredAccess & (GENERIC_READ | GENERIC_WRITE)) != (GENERIC_READ | GENERIC_WRITE)) {
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE handle = platform::Register(platform::Current().OpenSerial(lpFileName));
+  std::unique_ptr<platform::SerialPort> port = platform::Current().OpenSerial(lpFileName);
+  t_lastError = port == nullptr ? platform::Current().LastOpenError() : ERROR_SUCCESS;
+  HANDLE handle = platform::Register(std::move(port));
   return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
+}
+
+DWORD GetLastError() {
+  return t_lastError;
 }
 
 BOOL SetCommTimeouts(HANDLE hFile, const COMMTIMEOUTS* lpCommTimeouts) {

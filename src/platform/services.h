@@ -16,6 +16,8 @@ BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* l
 BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
                DWORD* lpNumberOfBytesWritten, void* lpOverlapped);
 BOOL CloseHandle(HANDLE hObject);
+// Why the last CreateFileW of this thread failed (ERROR_SUCCESS after one that did not).
+DWORD GetLastError();
 
 DWORD GetTickCount();
 void Sleep(DWORD dwMilliseconds);

@@ -29,6 +29,12 @@ constexpr BOOL FALSE = 0;
 constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 
 // The invalid handle value: all bits set.
+// The errors GetLastError reports after CreateFileW failed on a serial port.
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;      // no such port, or not a serial port
+constexpr DWORD ERROR_ACCESS_DENIED = 5;       // the user may not open it
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;  // another program holds it open
+
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
 // CreateFileW

@@ -304,7 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
 // message that says why.
 struct WrongModemCase {
   const char* name;
-  bool secondModem;               // another modem, with its own serial, on COM2
+  // On COM2: nothing, another modem with its own serial, or a modem whose port another program
+  // holds open.
+  enum { kNone, kModem, kHeld } second;
   bool noSerial = false;          // the modem on COM1 tells no serial
   const char* recordSerial = "";  // the backup's record: "" none, kOwn, or another serial
   int port = 1;                   // the restore's --port (0: none)
@@ -325,11 +327,13 @@ TEST_P(NvToolWrongModemTest, NothingIsWrittenAndTheMessageSaysWhy) {
   first.noSerial = c.noSerial;
   AttachModem(first);
   std::shared_ptr<sim::InProcessModem> second;
-  if (c.secondModem) {
+  std::unique_ptr<platform::SerialPort> held;
+  if (c.second != WrongModemCase::kNone) {
     sim::Settings s;
     s.nvSeed = 2;
     second = std::make_shared<sim::InProcessModem>(s, &scoped.backend);
     scoped.backend.Attach(2, second);
+    if (c.second == WrongModemCase::kHeld) held = scoped.backend.OpenSerial(L"COM2:");
   }
   std::vector<std::string> lines = BackupLines("0A");
   if (std::string(c.damage) == "outside") lines[5] = "8527FF";
@@ -361,18 +365,23 @@ TEST_P(NvToolWrongModemTest, NothingIsWrittenAndTheMessageSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     App, NvToolWrongModemTest,
     ::testing::Values(
-        WrongModemCase{"SerialsDiffer", false, false, "B0B0B0B0B0B", 1, "",
+        WrongModemCase{"SerialsDiffer", WrongModemCase::kNone, false, "B0B0B0B0B0B", 1, "",
                        "holds the NV items of the modem with serial B0B0B0B0B0B, but the modem "
                        "on COM1 has serial "},
-        WrongModemCase{"ModemTellsNoSerialAndOnlyYesIsGiven", false, true, kOwn, 1, "",
-                       "not written: the modem's serial could not be checked"},
-        WrongModemCase{"NoRecordOfTheFileAndOnlyYesIsGiven", false, false, "", 1, "",
-                       "not written: the modem's serial could not be checked"},
-        WrongModemCase{"TwoModemsAndNoPortNamed", true, false, kOwn, 0, "",
-                       "modems answer on COM1 COM2: name the port with --port N"},
-        WrongModemCase{"AnItemOutsideTheList", false, false, kOwn, 1, "outside",
+        WrongModemCase{"ModemTellsNoSerialAndOnlyYesIsGiven", WrongModemCase::kNone, true, kOwn, 1,
+                       "", "not written: the modem's serial could not be checked"},
+        WrongModemCase{"NoRecordOfTheFileAndOnlyYesIsGiven", WrongModemCase::kNone, false, "", 1,
+                       "", "not written: the modem's serial could not be checked"},
+        WrongModemCase{"TwoModemsAndNoPortNamed", WrongModemCase::kModem, false, kOwn, 0, "",
+                       "COM1 COM2: more than one port may hold the modem; name the port with "
+                       "--port N"},
+        WrongModemCase{"APortHeldByAnotherProgramAndNoPortNamed", WrongModemCase::kHeld, false,
+                       kOwn, 0, "",
+                       "COM1 COM2 (held by another program): more than one port may hold the "
+                       "modem; name the port with --port N"},
+        WrongModemCase{"AnItemOutsideTheList", WrongModemCase::kNone, false, kOwn, 1, "outside",
                        "backup file damaged: line 7"},
-        WrongModemCase{"AnItemMissing", false, false, kOwn, 1, "missing",
+        WrongModemCase{"AnItemMissing", WrongModemCase::kNone, false, kOwn, 1, "missing",
                        "backup file damaged: line"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -7,11 +7,19 @@
 
 namespace {
 
-TEST_F(PtyTest, SecondOpenOfAnOpenPortFails) {
+// A port another program holds is told from a port that is not there: a tool that looks for
+// the one modem on COM1 to COM9 must not take a held port for an empty one.
+TEST_F(PtyTest, SecondOpenOfAnOpenPortFailsAsHeld) {
   ASSERT_TRUE(link.OpenPort(L"COM5:"));
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
   EXPECT_EQ(
       CreateFileW(L"COM5:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
       INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(
+      CreateFileW(L"COM4:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+      INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   link.ClosePort();
   EXPECT_TRUE(link.OpenPort(L"COM5:"));
 }

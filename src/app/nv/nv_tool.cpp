@@ -39,14 +39,17 @@ std::string Known(const std::string& text) {
 
 // --- Finding the modem -----------------------------------------------------------------
 
-enum class Answered { kNothing, kAt, kDm };
+enum class Answered { kNothing, kHeld, kAt, kDm };
 
-// What answers on COMn: the discovery's AT probe, or else the DM offline request. The port is
-// closed again.
+// What answers on COMn: the discovery's AT probe, or else the DM offline request; or the port
+// is held open by another program (which may be talking to a modem there). The port is closed
+// again.
 Answered Probe(CModemLink& link, int port) {
   Answered answered = Answered::kNothing;
   if (link.ProbePort(port)) {
     answered = Answered::kAt;
+  } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+    answered = Answered::kHeld;
   } else if (update::ProbeDm(link, port)) {
     answered = Answered::kDm;
   }
@@ -94,6 +97,10 @@ bool FindModem(CModemLink& link, int port, tools::ModemSeen& seen, std::ostream&
   out << "Searching the modem ...\n" << std::flush;
   if (port != 0) {
     const Answered answered = Probe(link, port);
+    if (answered == Answered::kHeld) {
+      err << kProgram << ": COM" << port << " is held by another program\n";
+      return false;
+    }
     if (answered == Answered::kNothing) {
       err << kProgram << ": no modem answering on COM" << port << "\n";
       return false;
@@ -109,10 +116,11 @@ bool FindModem(CModemLink& link, int port, tools::ModemSeen& seen, std::ostream&
     err << kProgram << ": no modem found on COM1..COM9\n";
     return false;
   }
-  if (found.size() > 1) {
-    err << kProgram << ": modems answer on";
-    for (const auto& [p, answered] : found) err << " COM" << p;
-    err << ": name the port with --port N\n";
+  if (found.size() > 1 || found[0].second == Answered::kHeld) {
+    err << kProgram << ":";
+    for (const auto& [p, answered] : found)
+      err << " COM" << p << (answered == Answered::kHeld ? " (held by another program)" : "");
+    err << ": more than one port may hold the modem; name the port with --port N\n";
     return false;
   }
   return Identify(link, found[0].first, found[0].second, seen, out, err);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <vector>
 
 #include "platform/linux/login_inhibitor.h"
@@ -48,10 +50,27 @@ void LinuxBackend::SetBeepSink(BeepSink sink) {
   m_beepSink = std::move(sink);
 }
 
+namespace {
+
+thread_local DWORD t_openError = ERROR_FILE_NOT_FOUND;
+
+}  // namespace
+
 std::unique_ptr<SerialPort> LinuxBackend::OpenSerial(const std::wstring& name) {
   const std::string path = ResolvePortName(name);
+  t_openError = ERROR_FILE_NOT_FOUND;
   if (path.empty()) return nullptr;
-  return LinuxSerialPort::Open(path);
+  std::unique_ptr<SerialPort> port = LinuxSerialPort::Open(path);
+  if (port == nullptr) {
+    // Held: another program's exclusive mode or its lock on the device.
+    if (errno == EBUSY || errno == EWOULDBLOCK) t_openError = ERROR_SHARING_VIOLATION;
+    if (errno == EACCES || errno == EPERM) t_openError = ERROR_ACCESS_DENIED;
+  }
+  return port;
+}
+
+DWORD LinuxBackend::LastOpenError() {
+  return t_openError;
 }
 
 DWORD LinuxBackend::TickCount() {

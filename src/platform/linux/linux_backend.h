@@ -40,6 +40,7 @@ class LinuxBackend : public Backend {
   bool HoldingLidLock() const { return m_lidLockFd >= 0; }
 
   std::unique_ptr<SerialPort> OpenSerial(const std::wstring& name) override;
+  DWORD LastOpenError() override;
   DWORD TickCount() override;
   void Sleep(DWORD milliseconds) override;
   bool PowerStatus(SYSTEM_POWER_STATUS_EX2& status) override;

@@ -79,7 +79,9 @@ std::unique_ptr<LinuxSerialPort> LinuxSerialPort::Open(const std::string& path) 
   // Only terminals are serial ports. The advisory lock keeps out a second opener even where the
   // exclusive mode does not (it does not stop a privileged process).
   if (tcgetattr(fd, &line) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    const int why = errno;  // for the caller, who tells a held port from a missing one
     close(fd);
+    errno = why;
     return nullptr;
   }
   MakeRaw(line);

@@ -147,10 +147,15 @@ bool TestBackend::Failing(Fault fault) {
 
 std::unique_ptr<SerialPort> TestBackend::OpenSerial(const std::wstring& name) {
   opens.push_back(name);
+  m_openError = ERROR_FILE_NOT_FOUND;
   if (Failing(Fault::Open)) return nullptr;
   const int number = PortNumber(name);
   auto it = m_slots.find(number);
-  if (number == 0 || it == m_slots.end() || it->second.open) return nullptr;  // exclusive
+  if (number == 0 || it == m_slots.end()) return nullptr;
+  if (it->second.open) {  // exclusive: held by whoever opened it first
+    m_openError = ERROR_SHARING_VIOLATION;
+    return nullptr;
+  }
   return std::make_unique<TestSerialPort>(*this, number);
 }
 

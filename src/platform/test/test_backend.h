@@ -66,6 +66,7 @@ class TestBackend : public Backend {
 
   // Backend
   std::unique_ptr<SerialPort> OpenSerial(const std::wstring& name) override;
+  DWORD LastOpenError() override { return m_openError; }
   DWORD TickCount() override { return m_clock.TickCount(); }
   void Sleep(DWORD milliseconds) override;
   bool PowerStatus(SYSTEM_POWER_STATUS_EX2& status) override;
@@ -81,6 +82,7 @@ class TestBackend : public Backend {
   bool Failing(Fault fault);
 
  private:
+  DWORD m_openError = ERROR_FILE_NOT_FOUND;
   struct Slot {
     std::shared_ptr<VirtualDevice> device;
     std::unique_ptr<DeviceLine> line;
