@@ -38,6 +38,8 @@ class Backend {
   // Why the last OpenSerial of the calling thread returned null: ERROR_FILE_NOT_FOUND,
   // ERROR_ACCESS_DENIED or ERROR_SHARING_VIOLATION.
   virtual DWORD LastOpenError() { return ERROR_FILE_NOT_FOUND; }
+  // The device that `name` opens, as a backup's record names it; empty when there is none.
+  virtual std::string PortDevice(const std::wstring& /*name*/) { return ""; }
 
   virtual DWORD TickCount() = 0;
   virtual void Sleep(DWORD milliseconds) = 0;

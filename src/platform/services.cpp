@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "platform/backend.h"
+#include "platform/port_device.h"
 
 namespace platform {
 namespace {
@@ -74,6 +76,10 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
   t_lastError = port == nullptr ? platform::Current().LastOpenError() : ERROR_SUCCESS;
   HANDLE handle = platform::Register(std::move(port));
   return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
+}
+
+std::string platform::PortDevice(int number) {
+  return platform::Current().PortDevice(L"COM" + std::to_wstring(number) + L":");
 }
 
 DWORD GetLastError() {

@@ -102,13 +102,13 @@ TEST_F(ComDirTest, MissingEntryIsNoPortEvenWithDevicesPresent) {
 TEST_F(ComDirTest, DeviceIsWhereTheLinkLeads) {
   const ScopedEnv comDir("VKM310_COMDIR", ports.Path().c_str());
   std::filesystem::create_symlink(ports.Path() / "COM5", ports.Path() / "COM6");  // two steps
-  EXPECT_EQ(platform::linux_backend::PortDevice(5),
+  EXPECT_EQ(platform::linux_backend::DeviceOfPort(L"COM5:"),
             std::filesystem::canonical(dev.Path() / "ttyUSB0").string());
-  EXPECT_EQ(platform::linux_backend::PortDevice(6),
+  EXPECT_EQ(platform::linux_backend::DeviceOfPort(L"COM6:"),
             std::filesystem::canonical(dev.Path() / "ttyUSB0").string());
   // A link to nothing names no device; its own path is all there is to say.
-  EXPECT_EQ(platform::linux_backend::PortDevice(7), (ports.Path() / "COM7").string());
-  EXPECT_EQ(platform::linux_backend::PortDevice(1), "");
+  EXPECT_EQ(platform::linux_backend::DeviceOfPort(L"COM7:"), (ports.Path() / "COM7").string());
+  EXPECT_EQ(platform::linux_backend::DeviceOfPort(L"COM1:"), "");
 }
 
 }  // namespace

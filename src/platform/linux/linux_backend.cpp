@@ -73,6 +73,10 @@ DWORD LinuxBackend::LastOpenError() {
   return t_openError;
 }
 
+std::string LinuxBackend::PortDevice(const std::wstring& name) {
+  return DeviceOfPort(name);
+}
+
 DWORD LinuxBackend::TickCount() {
   return MonotonicTickCount();
 }

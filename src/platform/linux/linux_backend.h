@@ -41,6 +41,7 @@ class LinuxBackend : public Backend {
 
   std::unique_ptr<SerialPort> OpenSerial(const std::wstring& name) override;
   DWORD LastOpenError() override;
+  std::string PortDevice(const std::wstring& name) override;
   DWORD TickCount() override;
   void Sleep(DWORD milliseconds) override;
   bool PowerStatus(SYSTEM_POWER_STATUS_EX2& status) override;

@@ -93,8 +93,8 @@ std::string ResolvePortName(const std::wstring& name) {
   return PortPath(ComPortNumber(name), std::getenv("VKM310_COMDIR"), "/dev");
 }
 
-std::string PortDevice(int number) {
-  const std::string path = PortPath(number, std::getenv("VKM310_COMDIR"), "/dev");
+std::string DeviceOfPort(const std::wstring& name) {
+  const std::string path = ResolvePortName(name);
   if (path.empty()) return path;
   std::error_code error;
   const std::filesystem::path device = std::filesystem::canonical(path, error);

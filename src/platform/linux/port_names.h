@@ -23,9 +23,9 @@ std::string PortPath(int number, const char* comDir, const std::string& devDir);
 // The path behind a port name on this machine (VKM310_COMDIR, else /dev); empty when none.
 std::string ResolvePortName(const std::wstring& name);
 
-// The device that port `number` ("COMn:") opens on this machine: the path behind its name with
+// The device that a port name ("COMn:") opens on this machine: the path behind the name with
 // every symbolic link followed (the path itself when it cannot be followed); empty when there is
 // no such port.
-std::string PortDevice(int number);
+std::string DeviceOfPort(const std::wstring& name);
 
 }  // namespace platform::linux_backend

@@ -159,6 +159,12 @@ std::unique_ptr<SerialPort> TestBackend::OpenSerial(const std::wstring& name) {
   return std::make_unique<TestSerialPort>(*this, number);
 }
 
+std::string TestBackend::PortDevice(const std::wstring& name) {
+  const int number = PortNumber(name);
+  if (number == 0 || m_slots.find(number) == m_slots.end()) return "";
+  return "virtual:COM" + std::to_string(number);
+}
+
 void TestBackend::Sleep(DWORD milliseconds) {
   sleeps.push_back(milliseconds);
   m_clock.AdvanceUs(std::uint64_t{milliseconds} * 1000);

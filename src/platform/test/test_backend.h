@@ -67,6 +67,8 @@ class TestBackend : public Backend {
   // Backend
   std::unique_ptr<SerialPort> OpenSerial(const std::wstring& name) override;
   DWORD LastOpenError() override { return m_openError; }
+  // "virtual:COMn" for a port with a device attached.
+  std::string PortDevice(const std::wstring& name) override;
   DWORD TickCount() override { return m_clock.TickCount(); }
   void Sleep(DWORD milliseconds) override;
   bool PowerStatus(SYSTEM_POWER_STATUS_EX2& status) override;
