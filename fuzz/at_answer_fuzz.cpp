@@ -1,10 +1,12 @@
 // Feeds arbitrary modem answers to the AT command layer over a scripted device: SendAtCommand
-// with a reply buffer of a chosen capacity, or InitModem with a version buffer of a chosen
-// capacity. Neither may touch memory outside its buffers, and each text it hands back must be
-// ended by a zero within the buffer's capacity.
+// with a reply buffer of a chosen capacity, InitModem with a version buffer of a chosen
+// capacity, or ReadSerial. None may touch memory outside its buffers, each text it hands back
+// must be ended by a zero within the buffer's capacity, and a serial taken is whole: printable,
+// at most 32 characters.
 //
-// Input: byte 0 chooses the call and the buffer's capacity; bytes 1 to 3 cut the answer into
-// reads (each the length of the next read, 0: the rest in one read); the rest is the answer.
+// Input: byte 0 chooses the call (bit 0: InitModem; else bit 7: ReadSerial) and the buffer's
+// capacity; bytes 1 to 3 cut the answer into reads (each the length of the next read, 0: the
+// rest in one read); the rest is the answer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "link/modem_link.h"
+#include "link/serial_number.h"
 #include "platform/test/scripted_device.h"
 #include "platform/test/test_backend.h"
 
@@ -48,6 +51,7 @@ bool Terminated(const std::vector<char>& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeader || size > kHeader + 4 * kMaxReadChunk) return 0;
   const bool init = (data[0] & 1) != 0;
+  const bool serial = !init && (data[0] & 0x80) != 0;
   // Capacities 1 to 64: a reply or version that does not fit must be cut, not overrun.
   const std::size_t capacity = 1 + (data[0] >> 1) % 64;
 
@@ -65,7 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   device->Then(SplitIntoReads(data + 1, data + kHeader, size - kHeader));
 
   std::vector<char> text(capacity, '#');
-  if (init) {
+  if (serial) {
+    const bool known = link.ReadSerial();
+    const std::string& taken = link.m_strModemSerial;
+    if (known == taken.empty() || taken.size() > serialno::kMaxLength) std::abort();
+    for (char c : taken)
+      if (c < 0x20 || c > 0x7E) std::abort();
+  } else if (init) {
     link.InitModem(text.data(), static_cast<int>(capacity));
     if (!Terminated(text)) std::abort();
     // What is there is the start of "From: " and a version.
