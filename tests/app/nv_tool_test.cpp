@@ -37,6 +37,9 @@ TEST_F(NvToolTest, BackupThenRestoreBringsBackWhatTheModemHeld) {
   EXPECT_EQ(model().Nv(), original);
   EXPECT_EQ(model().ResetCount(), resets + 1);
   EXPECT_EQ(model().State(), sim::ModemState::kAt);
+  // Each held signals and shutdown back while it talked to the modem.
+  ASSERT_EQ(scoped.backend.updateMarks.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(scoped.backend.updateMarks[i].started, i % 2 == 0);
 }
 
 TEST_F(NvToolTest, RestoreOfAChosenDatedCopy) {
@@ -74,6 +77,10 @@ TEST_F(NvToolTest, DamagedFileIsRefusedBeforeAnythingIsSent) {
   Put(damaged, BackupText(lines));
   EXPECT_EQ(nvtool::Restore({damaged, 0, true}, noAnswer, out, err), nvtool::kFailed);
   EXPECT_EQ(err.str(), "vkm310-nv: backup file damaged: line 4\n");
+  err.str("");
+  const std::string missing = state.Folder() + "/missing.tmp";
+  EXPECT_EQ(nvtool::Restore({missing, 0, true}, noAnswer, out, err), nvtool::kFailed);
+  EXPECT_EQ(err.str(), "vkm310-nv: cannot read " + missing + ": No such file or directory\n");
   EXPECT_TRUE(scoped.backend.opens.empty());
 }
 
