@@ -13,7 +13,6 @@ constexpr DWORD kDmBaud = 38400;
 constexpr DWORD kAtBaud = 115200;
 constexpr DWORD kBeforeSpeedChangeMs = 500;
 constexpr DWORD kSettleMs = 2000;
-constexpr int kFixedRequestCapacity = 32;
 
 }  // namespace
 
@@ -29,12 +28,9 @@ bool CModemLink::SetLinkMode(int nMode) {
 }
 
 bool CModemLink::GoOffline() {
-  BYTE request[kFixedRequestCapacity];
-  BYTE length = 0;
-  HexToPacket(kDmOfflineCmd, request, sizeof request, &length);
   BYTE reply[kDmReceiveCapacity];
   int replyLength = 0;
-  if (!dm::TransactTwice(*this, request, length, reply, sizeof reply, &replyLength, 0, 1))
+  if (!dm::SendFixedRequest(*this, kDmOfflineCmd, 1, reply, sizeof reply, &replyLength))
     return false;
   Sleep(kSettleMs);
   return true;

@@ -12,4 +12,12 @@ bool TransactTwice(CModemLink& link, const BYTE* pRequest, int nRequestLength, B
   return false;
 }
 
+bool SendFixedRequest(CModemLink& link, const char* pszHexText, int nCheckEcho, BYTE* pReply,
+                      int nReplyCapacity, int* pnReplyLength) {
+  BYTE request[32];
+  BYTE length = 0;
+  CModemLink::HexToPacket(pszHexText, request, sizeof request, &length);
+  return TransactTwice(link, request, length, pReply, nReplyCapacity, pnReplyLength, 0, nCheckEcho);
+}
+
 }  // namespace dm

@@ -6,12 +6,9 @@
 namespace ops {
 
 bool ResetModem(CModemLink& link) {
-  BYTE request[32];
-  BYTE length = 0;
-  CModemLink::HexToPacket(kDmResetCmd, request, sizeof request, &length);
   BYTE reply[100];
   int replyLength = 0;
-  return dm::TransactTwice(link, request, length, reply, sizeof reply, &replyLength, 0, 1);
+  return dm::SendFixedRequest(link, kDmResetCmd, 1, reply, sizeof reply, &replyLength);
 }
 
 }  // namespace ops
