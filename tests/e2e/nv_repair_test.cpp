@@ -91,6 +91,8 @@ TEST(NvRepair, ModemsSwappedAfterFailedUpdatesEachGetsOnlyItsOwnItems) {
                          ", but the modem on COM3 has serial " + kSerialB + ": nothing written"),
         std::string::npos)
         << nv.Output();
+    // A failed update leaves the modem in its DM mode: it was reset to tell its serial.
+    EXPECT_NE(nv.Output().find("in its DM mode"), std::string::npos) << nv.Output();
   }
   {
     // Without a file: modem B's own backup, found by its serial though made on COM4.
@@ -99,7 +101,6 @@ TEST(NvRepair, ModemsSwappedAfterFailedUpdatesEachGetsOnlyItsOwnItems) {
     EXPECT_NE(nv.Output().find("of the modem with serial " + std::string(kSerialB)),
               std::string::npos)
         << nv.Output();
-    EXPECT_NE(nv.Output().find("in its DM mode"), std::string::npos) << nv.Output();
   }
   {
     ChildProcess nv({VKM_NV_PROGRAM, "restore", "--port", "4", "--yes", fileA}, env);

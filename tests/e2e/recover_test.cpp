@@ -46,8 +46,10 @@ TEST_P(Recover, KilledMidFlashThenRecoveredWithItsOwnItems) {
     // The killed update's record says so once its program is gone.
     ChildProcess nv({VKM_NV_PROGRAM, "list"}, env);
     EXPECT_EQ(nv.Wait(10'000), 0) << nv.Output();
-    EXPECT_NE(nv.Output().find("by vkm310-loader on COM1, firmware TQZ0.2.9: ended while running"),
+    EXPECT_NE(nv.Output().find("by vkm310-loader on COM1 from the modem with serial "),
               std::string::npos)
+        << nv.Output();
+    EXPECT_NE(nv.Output().find("firmware TQZ0.2.9: ended while running"), std::string::npos)
         << nv.Output();
   }
   {
