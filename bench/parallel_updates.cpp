@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/e2e/program_folders.h"
-#include "../tests/support/child_process.h"
 #include "figure_registry.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace {
 
@@ -54,15 +55,12 @@ Batch RunBatch(int count) {
   ProgramFolders folders;
   if (!folders.Made()) return batch;
   const double started = Now();
-  std::vector<std::unique_ptr<ChildProcess>> sims;
+  std::vector<std::unique_ptr<VirtualModemProcess>> sims;
   for (int port = 1; port <= count; ++port) {
-    const std::string n = std::to_string(port);
-    sims.push_back(std::make_unique<ChildProcess>(
-        std::vector<std::string>{VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", n,
-                                 "--nv-seed", n, "--expect-image", VKM_IMAGE_FILE},
-        std::map<std::string, std::string>{}));
-    if (!sims.back()->WaitFor("ready on", 5000)) {
-      Report("no modem on COM" + n, sims.back()->Output());
+    sims.push_back(std::make_unique<VirtualModemProcess>(VirtualModemOptions{
+        .comdir = folders.Com(), .port = port, .nvSeed = port, .expectImage = VKM_IMAGE_FILE}));
+    if (!sims.back()->WaitUntilReady()) {
+      Report("no modem on COM" + std::to_string(port), sims.back()->Output());
       return batch;
     }
   }
@@ -97,11 +95,9 @@ Batch RunBatch(int count) {
     cpu += CpuSeconds(loader->Usage());
   }
   const double updated = Now();
-  for (auto& sim : sims) sim->Signal(SIGTERM);
   for (auto& sim : sims) {
-    sim->Wait(5000);
+    const std::string summary = sim->Stop();
     cpu += CpuSeconds(sim->Usage());
-    const std::string summary = ProgramFolders::Summary(sim->Output());
     if (summary.find("flash equals " VKM_IMAGE_FILE ": yes") == std::string::npos ||
         summary.find("NV items differing from the original: none") == std::string::npos) {
       Report("a modem is not as the update should leave it", summary);

@@ -9,11 +9,12 @@
 #include <time.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 
-#include "../tests/support/child_process.h"
 #include "figure_registry.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace bench {
 // The virtual time of the same update on the in-process modem, in µs (update_virtual.cpp).
@@ -40,20 +41,12 @@ const Run& Update() {
   static bool done = false;
   if (done) return run;
   done = true;
-  namespace fs = std::filesystem;
-  char pattern[] = "/tmp/vkm310-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return run;
-  const std::string dir = pattern;
-  fs::create_directory(dir + "/com");
-  fs::create_directory(dir + "/state");
+  const ProgramFolders folders;
+  if (!folders.Made()) return run;
   {
-    ChildProcess sim({VKM_SIM_PROGRAM, "--comdir", dir + "/com", "--port", "1"}, {});
-    if (!sim.WaitFor("ready on", 5000)) return run;
-    ChildProcess loader({VKM_LOADER_PROGRAM}, {{"DISPLAY", ""},
-                                               {"WAYLAND_DISPLAY", ""},
-                                               {"QT_QPA_PLATFORM", ""},
-                                               {"VKM310_COMDIR", dir + "/com"},
-                                               {"XDG_STATE_HOME", dir + "/state"}});
+    VirtualModemProcess sim({.comdir = folders.Com(), .port = 1});
+    if (!sim.WaitUntilReady()) return run;
+    ChildProcess loader({VKM_LOADER_PROGRAM}, folders.Env());
     if (!loader.WaitFor("Accept", 5000)) return run;
     loader.Write("a\n");
     if (!loader.WaitFor("Ready to DOWNLOAD ...", 20000)) return run;
@@ -66,10 +59,8 @@ const Run& Update() {
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.ok = status == 0;
-    sim.Signal(SIGTERM);
-    sim.Wait(5000);
+    sim.Stop();
   }
-  fs::remove_all(dir);
   return run;
 }
 

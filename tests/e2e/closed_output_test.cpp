@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../support/child_process.h"
-#include "program_folders.h"
+#include "expect_image_and_own_items.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace {
 
@@ -18,28 +20,23 @@ class ClosedOutputTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_folders.Made()); }
 
-  // The modem on COM1, with `flags`.
-  void StartSim(const std::vector<std::string>& flags) {
-    std::vector<std::string> argv = {VKM_SIM_PROGRAM, "--comdir",   m_folders.Com(),
-                                     "--port",        "1",          "--expect-image",
-                                     VKM_IMAGE_FILE,  "--no-pacing"};
-    argv.insert(argv.end(), flags.begin(), flags.end());
-    m_sim = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{});
-    ASSERT_TRUE(m_sim->WaitFor("ready on", 5000)) << m_sim->Output();
-  }
-  // Its log, summary included; the modem is gone afterwards.
-  std::string StopSim() {
-    m_sim->Signal(SIGTERM);
-    m_sim->Wait(5000);
-    return m_sim->Output();
+  // The modem on COM1, unpaced, started in its boot downloader or not.
+  void StartSim(bool startInDownloader) {
+    m_sim = std::make_unique<VirtualModemProcess>(
+        VirtualModemOptions{.comdir = m_folders.Com(),
+                            .port = 1,
+                            .expectImage = VKM_IMAGE_FILE,
+                            .startInDownloader = startInDownloader,
+                            .noPacing = true});
+    ASSERT_TRUE(m_sim->WaitUntilReady()) << m_sim->Output();
   }
 
   ProgramFolders m_folders;
-  std::unique_ptr<ChildProcess> m_sim;
+  std::unique_ptr<VirtualModemProcess> m_sim;
 };
 
 TEST_F(ClosedOutputTest, TheRecoveryFlashesOnWhenItsOutputCloses) {
-  StartSim({"--start-in-downloader"});
+  StartSim(true);
   ChildProcess loader({VKM_LOADER_PROGRAM, "--recover", "--yes", "--port", "1"}, m_folders.Env(),
                       Console::kOutputApart);
   ASSERT_TRUE(loader.WaitFor("Downloading ...", 60 * 1000)) << loader.Output();
@@ -52,14 +49,14 @@ TEST_F(ClosedOutputTest, TheRecoveryFlashesOnWhenItsOutputCloses) {
   EXPECT_NE(loader.ErrorOutput().find("the firmware is back, the NV items are not"),
             std::string::npos)
       << loader.ErrorOutput();
-  const std::string summary = ProgramFolders::Summary(StopSim());
+  const std::string summary = m_sim->Stop();
   EXPECT_NE(summary.find(std::string("flash equals ") + VKM_IMAGE_FILE + ": yes"),
             std::string::npos)
       << summary;
 }
 
 TEST_F(ClosedOutputTest, TheUpdateInTheTerminalFrontEndFinishesWhenItsOutputCloses) {
-  StartSim({});
+  StartSim(false);
   ChildProcess loader({VKM_LOADER_PROGRAM}, m_folders.Env(), Console::kOutputApart);
   loader.Write("a\nd\n");
   ASSERT_TRUE(loader.WaitFor("Downloading ...", 5 * 60 * 1000)) << loader.Output();
@@ -67,7 +64,7 @@ TEST_F(ClosedOutputTest, TheUpdateInTheTerminalFrontEndFinishesWhenItsOutputClos
 
   EXPECT_EQ(loader.Wait(20 * 60 * 1000), 0) << loader.ErrorOutput();
   EXPECT_EQ(loader.EndedBy(), 0) << "ended by a signal";
-  ProgramFolders::ExpectImageAndOwnItems(StopSim(), VKM_IMAGE_FILE);
+  ExpectImageAndOwnItems(m_sim->Stop(), VKM_IMAGE_FILE);
 }
 
 }  // namespace

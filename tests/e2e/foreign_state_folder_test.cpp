@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/child_process.h"
-#include "program_folders.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
 
 namespace {
 

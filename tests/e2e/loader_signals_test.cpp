@@ -8,9 +8,11 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
-#include "../support/child_process.h"
-#include "program_folders.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace {
 
@@ -24,11 +26,12 @@ class LoaderSignalsTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_folders.Made()); }
 
-  void StartSim(const std::vector<std::string>& flags) {
-    std::vector<std::string> argv = {VKM_SIM_PROGRAM, "--comdir", m_folders.Com(), "--port", "5"};
-    argv.insert(argv.end(), flags.begin(), flags.end());
-    m_sim = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{});
-    ASSERT_TRUE(m_sim->WaitFor("ready on", 5000)) << m_sim->Output();
+  // The modem on COM5 (`options` gives its faults).
+  void StartSim(VirtualModemOptions options) {
+    options.comdir = m_folders.Com();
+    options.port = 5;
+    m_sim = std::make_unique<VirtualModemProcess>(std::move(options));
+    ASSERT_TRUE(m_sim->WaitUntilReady()) << m_sim->Output();
   }
   ChildProcess& StartLoader() {
     m_loader = std::make_unique<ChildProcess>(std::vector<std::string>{VKM_LOADER_PROGRAM},
@@ -37,7 +40,7 @@ class LoaderSignalsTest : public ::testing::Test {
   }
 
   ProgramFolders m_folders;
-  std::unique_ptr<ChildProcess> m_sim;
+  std::unique_ptr<VirtualModemProcess> m_sim;
   std::unique_ptr<ChildProcess> m_loader;
 };
 
@@ -86,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(E2e, LoaderSignalsOutsideTest,
 
 // About half a minute: the reset wait of 15 s comes before the backup fails.
 TEST_F(LoaderSignalsTest, DuringAFailingUpdateNotedThenTheProgramEndsByTheFirstSignal) {
-  StartSim({"--wrong-spc"});
+  StartSim({.wrongSpc = true});
   ChildProcess& loader = StartLoader();
   ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
   loader.Write("a\n");

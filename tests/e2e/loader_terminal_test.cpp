@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "../support/child_process.h"
-#include "program_folders.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace {
 
@@ -23,18 +24,14 @@ class LoaderTerminalTest : public ::testing::Test {
     if (m_sim) StopSim();
   }
 
-  void StartSim(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv = {VKM_SIM_PROGRAM, "--comdir", m_folders.Com(),
-                                     "--port",        "5",        "--expect-image",
-                                     VKM_IMAGE_FILE};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    m_sim = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{});
-    ASSERT_TRUE(m_sim->WaitFor("ready on", 5000)) << m_sim->Output();
+  void StartSim() {
+    m_sim = std::make_unique<VirtualModemProcess>(
+        VirtualModemOptions{.comdir = m_folders.Com(), .port = 5, .expectImage = VKM_IMAGE_FILE});
+    ASSERT_TRUE(m_sim->WaitUntilReady()) << m_sim->Output();
   }
   // The modem's log and summary; the modem is gone afterwards.
   std::string StopSim() {
-    m_sim->Signal(SIGTERM);
-    m_sim->Wait(5000);
+    m_sim->Stop();
     const std::string log = m_sim->Output();
     m_sim.reset();
     return log;
@@ -49,7 +46,7 @@ class LoaderTerminalTest : public ::testing::Test {
   std::string BackupPath() const { return m_folders.BackupPath(); }
 
   ProgramFolders m_folders;
-  std::unique_ptr<ChildProcess> m_sim;
+  std::unique_ptr<VirtualModemProcess> m_sim;
   std::unique_ptr<ChildProcess> m_loader;
 };
 

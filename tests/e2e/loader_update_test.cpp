@@ -8,8 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "../support/child_process.h"
-#include "program_folders.h"
+#include "expect_image_and_own_items.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace {
 
@@ -17,10 +19,8 @@ TEST(LoaderUpdate, WholeUpdateThroughTheTerminal) {
   ProgramFolders folders;
   ASSERT_TRUE(folders.Made());
 
-  ChildProcess sim(
-      {VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", "1", "--expect-image", VKM_IMAGE_FILE},
-      {});
-  ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
+  VirtualModemProcess sim({.comdir = folders.Com(), .port = 1, .expectImage = VKM_IMAGE_FILE});
+  ASSERT_TRUE(sim.WaitUntilReady()) << sim.Output();
   ChildProcess loader({VKM_LOADER_PROGRAM}, folders.Env());
   ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
   loader.Write("a\n");
@@ -29,9 +29,7 @@ TEST(LoaderUpdate, WholeUpdateThroughTheTerminal) {
   EXPECT_EQ(loader.Wait(20 * 60 * 1000), 0) << loader.Output();
   EXPECT_NE(loader.Output().find("Download OK!!!"), std::string::npos);
 
-  sim.Signal(SIGTERM);
-  sim.Wait(5000);
-  ProgramFolders::ExpectImageAndOwnItems(sim.Output(), VKM_IMAGE_FILE);
+  ExpectImageAndOwnItems(sim.Stop(), VKM_IMAGE_FILE);
   std::ifstream backup(folders.BackupPath());
   std::string count;
   std::getline(backup, count);

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/child_process.h"
-#include "program_folders.h"
+#include "expect_image_and_own_items.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace {
 
@@ -43,16 +45,20 @@ TEST(NvRepair, ModemsSwappedAfterFailedUpdatesEachGetsOnlyItsOwnItems) {
   ASSERT_TRUE(folders.Made());
   const auto env = folders.Env();
 
-  ChildProcess simA(
-      {VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", "3", "--nv-seed", "3", "--serial",
-       kSerialA, "--expect-image", VKM_IMAGE_FILE, "--refuse-nv-writes", "2"},
-      {});
-  ChildProcess simB(
-      {VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", "4", "--nv-seed", "4", "--serial",
-       kSerialB, "--expect-image", VKM_IMAGE_FILE, "--refuse-nv-writes", "2"},
-      {});
-  ASSERT_TRUE(simA.WaitFor("ready on", 5000)) << simA.Output();
-  ASSERT_TRUE(simB.WaitFor("ready on", 5000)) << simB.Output();
+  VirtualModemProcess simA({.comdir = folders.Com(),
+                            .port = 3,
+                            .nvSeed = 3,
+                            .serial = kSerialA,
+                            .expectImage = VKM_IMAGE_FILE,
+                            .refuseNvWrites = 2});
+  VirtualModemProcess simB({.comdir = folders.Com(),
+                            .port = 4,
+                            .nvSeed = 4,
+                            .serial = kSerialB,
+                            .expectImage = VKM_IMAGE_FILE,
+                            .refuseNvWrites = 2});
+  ASSERT_TRUE(simA.WaitUntilReady()) << simA.Output();
+  ASSERT_TRUE(simB.WaitUntilReady()) << simB.Output();
   {
     ChildProcess loaderA({VKM_LOADER_PROGRAM, "--port", "3"}, env);
     ChildProcess loaderB({VKM_LOADER_PROGRAM, "--port", "4"}, env);
@@ -106,11 +112,8 @@ TEST(NvRepair, ModemsSwappedAfterFailedUpdatesEachGetsOnlyItsOwnItems) {
     ChildProcess nv({VKM_NV_PROGRAM, "restore", "--port", "4", "--yes", fileA}, env);
     EXPECT_EQ(nv.Wait(5 * 60 * 1000), 0) << nv.Output();
   }
-  for (ChildProcess* sim : {&simA, &simB}) {
-    sim->Signal(SIGTERM);
-    sim->Wait(5000);
-    ProgramFolders::ExpectImageAndOwnItems(sim->Output(), VKM_IMAGE_FILE);
-  }
+  for (VirtualModemProcess* sim : {&simA, &simB})
+    ExpectImageAndOwnItems(sim->Stop(), VKM_IMAGE_FILE);
 }
 
 }  // namespace

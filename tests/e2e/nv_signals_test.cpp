@@ -7,13 +7,14 @@
 #include <csignal>
 #include <string>
 
-#include "../support/child_process.h"
-#include "program_folders.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace {
 
 // How many NV writes the modem has logged.
-int NvWrites(const ChildProcess& sim) {
+int NvWrites(const VirtualModemProcess& sim) {
   const std::string log = sim.Output();
   int n = 0;
   for (auto at = log.find("DM>  27 "); at != std::string::npos; at = log.find("DM>  27 ", at + 1))
@@ -25,8 +26,8 @@ TEST(NvSignals, SighupDuringTheRestoreWaitsForItsLastWrite) {
   ProgramFolders folders;
   ASSERT_TRUE(folders.Made());
   const auto env = folders.Env();
-  ChildProcess sim({VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", "1"}, {});
-  ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
+  VirtualModemProcess sim({.comdir = folders.Com(), .port = 1});
+  ASSERT_TRUE(sim.WaitUntilReady()) << sim.Output();
   {
     ChildProcess backup({VKM_NV_PROGRAM, "backup", "--port", "1"}, env);
     ASSERT_EQ(backup.Wait(3 * 60 * 1000), 0) << backup.Output();
@@ -41,11 +42,8 @@ TEST(NvSignals, SighupDuringTheRestoreWaitsForItsLastWrite) {
   EXPECT_EQ(restore.Wait(2 * 60 * 1000), 0) << restore.Output();
   EXPECT_NE(restore.Output().find("Restored from"), std::string::npos) << restore.Output();
   EXPECT_EQ(NvWrites(sim), 51) << sim.Output();
-  sim.Signal(SIGTERM);
-  sim.Wait(5000);
-  EXPECT_NE(
-      ProgramFolders::Summary(sim.Output()).find("NV items differing from the original: none"),
-      std::string::npos)
+  const std::string summary = sim.Stop();
+  EXPECT_NE(summary.find("NV items differing from the original: none"), std::string::npos)
       << sim.Output();
 }
 

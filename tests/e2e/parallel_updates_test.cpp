@@ -8,13 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "../support/child_process.h"
-#include "program_folders.h"
+#include "expect_image_and_own_items.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace {
 
 struct Station {
-  std::unique_ptr<ChildProcess> sim;
+  std::unique_ptr<VirtualModemProcess> sim;
   std::unique_ptr<ChildProcess> loader;
 };
 
@@ -22,12 +24,9 @@ class ParallelUpdates : public ::testing::Test {
  protected:
   // A modem on COM`port` with the NV seed `port`.
   void StartModem(Station& station, int port) {
-    const std::string n = std::to_string(port);
-    station.sim = std::make_unique<ChildProcess>(
-        std::vector<std::string>{VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", n,
-                                 "--nv-seed", n, "--expect-image", VKM_IMAGE_FILE},
-        std::map<std::string, std::string>{});
-    ASSERT_TRUE(station.sim->WaitFor("ready on", 5000)) << station.sim->Output();
+    station.sim = std::make_unique<VirtualModemProcess>(VirtualModemOptions{
+        .comdir = folders.Com(), .port = port, .nvSeed = port, .expectImage = VKM_IMAGE_FILE});
+    ASSERT_TRUE(station.sim->WaitUntilReady()) << station.sim->Output();
   }
   // Its loader, the disclaimer accepted and Download pressed once the modem is found.
   void StartUpdate(Station& station, int port) {
@@ -45,12 +44,10 @@ class ParallelUpdates : public ::testing::Test {
     SCOPED_TRACE("COM" + std::to_string(port));
     EXPECT_EQ(station.loader->Wait(20 * 60 * 1000), 0) << station.loader->Output();
     EXPECT_NE(station.loader->Output().find("Download OK!!!"), std::string::npos);
-    station.sim->Signal(SIGTERM);
-    station.sim->Wait(5000);
-    const std::string summary = ProgramFolders::Summary(station.sim->Output());
+    const std::string summary = station.sim->Stop();
     EXPECT_NE(summary.find("NV seed: " + std::to_string(port) + "\n"), std::string::npos)
         << summary;
-    ProgramFolders::ExpectImageAndOwnItems(station.sim->Output(), VKM_IMAGE_FILE);
+    ExpectImageAndOwnItems(summary, VKM_IMAGE_FILE);
   }
 
   ProgramFolders folders;

@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "../support/child_process.h"
-#include "program_folders.h"
+#include "expect_image_and_own_items.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace {
 
@@ -27,11 +29,11 @@ TEST_P(Recover, KilledMidFlashThenRecoveredWithItsOwnItems) {
   ASSERT_TRUE(folders.Made());
   const auto env = folders.Env();
 
-  std::vector<std::string> simArgs = {VKM_SIM_PROGRAM,  "--comdir",    folders.Com(), "--port", "1",
-                                      "--expect-image", VKM_IMAGE_FILE};
-  if (bootAnyImage) simArgs.push_back("--boot-any-image");
-  ChildProcess sim(simArgs, {});
-  ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
+  VirtualModemProcess sim({.comdir = folders.Com(),
+                           .port = 1,
+                           .expectImage = VKM_IMAGE_FILE,
+                           .bootAnyImage = bootAnyImage});
+  ASSERT_TRUE(sim.WaitUntilReady()) << sim.Output();
   {
     ChildProcess loader({VKM_LOADER_PROGRAM}, env);
     loader.Write("a\nd\n");
@@ -66,9 +68,7 @@ TEST_P(Recover, KilledMidFlashThenRecoveredWithItsOwnItems) {
           << recover.Output();
     }
   }
-  sim.Signal(SIGTERM);
-  sim.Wait(5000);
-  ProgramFolders::ExpectImageAndOwnItems(sim.Output(), VKM_IMAGE_FILE);
+  ExpectImageAndOwnItems(sim.Stop(), VKM_IMAGE_FILE);
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, Recover, ::testing::Bool(), [](const auto& info) {

@@ -16,19 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "../support/child_process.h"
 #include "../support/nv_backup_text.h"
 #include "ops/nv_backup_record.h"
 #include "ops/nv_record_store.h"
-#include "program_folders.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 struct TerminalFaultRow {
   const char* name;
-  std::vector<std::string> simFlags;  // the fault
-  const char* status;                 // the last status text the loader prints
-  const char* summary;                // a line of the modem's summary at the end
-  int timeoutMs;                      // from Download (or discovery) to the status
-  bool beforeBackup;                  // strikes before a new backup is complete
+  VirtualModemOptions fault;  // the modem's faults (RunRow sets its folder, port and image)
+  const char* status;         // the last status text the loader prints
+  const char* summary;        // a line of the modem's summary at the end
+  int timeoutMs;              // from Download (or discovery) to the status
+  bool beforeBackup;          // strikes before a new backup is complete
 };
 
 inline void PrintTo(const TerminalFaultRow& row, std::ostream* os) {
@@ -49,12 +50,12 @@ class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
 
   void RunRow() {
     const TerminalFaultRow& row = GetParam();
-    std::vector<std::string> simArgv = {VKM_SIM_PROGRAM, "--comdir", m_folders.Com(),
-                                        "--port",        "5",        "--expect-image",
-                                        VKM_IMAGE_FILE};
-    simArgv.insert(simArgv.end(), row.simFlags.begin(), row.simFlags.end());
-    ChildProcess sim(simArgv, {});
-    ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
+    VirtualModemOptions modem = row.fault;
+    modem.comdir = m_folders.Com();
+    modem.port = 5;
+    modem.expectImage = VKM_IMAGE_FILE;
+    VirtualModemProcess sim(modem);
+    ASSERT_TRUE(sim.WaitUntilReady()) << sim.Output();
     // The pseudo-terminal behind COM5, while the virtual modem holds it open.
     std::error_code noDevice;
     const std::string device =
@@ -80,12 +81,9 @@ class TerminalFaultTest : public ::testing::TestWithParam<TerminalFaultRow> {
     EXPECT_EQ(loader.Wait(10000), 1) << loader.Output();
     EXPECT_EQ(loader.Output().find("Download OK!!!"), std::string::npos) << loader.Output();
 
-    sim.Signal(SIGTERM);
-    sim.Wait(5000);
-    const std::size_t summary = sim.Output().find("summary");
-    ASSERT_NE(summary, std::string::npos) << sim.Output();
-    EXPECT_NE(sim.Output().find(row.summary, summary), std::string::npos)
-        << sim.Output().substr(summary);
+    const std::string summary = sim.Stop();
+    ASSERT_FALSE(summary.empty()) << sim.Output();
+    EXPECT_NE(summary.find(row.summary), std::string::npos) << summary;
 
     // The earlier backup is where it was, or kept as a dated copy beside a new one, which has a
     // record that says how its update ended and which device its port was.

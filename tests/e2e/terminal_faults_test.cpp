@@ -10,16 +10,19 @@ TEST_P(TerminalFaultTest, EndsClearlyAndKeepsTheBackup) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2e, TerminalFaultTest,
-    ::testing::Values(
-        TerminalFaultRow{
-            "SilentPort", {"--silent"}, "Error! NO MODEM FOUND", "blocks written: 0", 1000, true},
-        // The reset after the vendor command, the pre-update script, then the unlock.
-        TerminalFaultRow{"WrongSpcReply",
-                         {"--wrong-spc", "--boot-ms", "1000"},
-                         "Error! NV Backup",
-                         "NV items differing from the original: none",
-                         60000,
-                         true}),
+    ::testing::Values(TerminalFaultRow{"SilentPort",
+                                       {.silent = true},
+                                       "Error! NO MODEM FOUND",
+                                       "blocks written: 0",
+                                       1000,
+                                       true},
+                      // The reset after the vendor command, the pre-update script, then the unlock.
+                      TerminalFaultRow{"WrongSpcReply",
+                                       {.wrongSpc = true, .bootMs = 1000},
+                                       "Error! NV Backup",
+                                       "NV items differing from the original: none",
+                                       60000,
+                                       true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

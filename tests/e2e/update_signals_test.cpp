@@ -7,13 +7,15 @@
 #include <csignal>
 #include <string>
 
-#include "../support/child_process.h"
-#include "program_folders.h"
+#include "expect_image_and_own_items.h"
+#include "testsupport/child_process.h"
+#include "testsupport/program_folders.h"
+#include "testsupport/virtual_modem_process.h"
 
 namespace {
 
 // How many block writes the modem has logged.
-int BlocksWritten(const ChildProcess& sim) {
+int BlocksWritten(const VirtualModemProcess& sim) {
   const std::string log = sim.Output();
   int n = 0;
   for (auto at = log.find("block write 0x"); at != std::string::npos;
@@ -23,7 +25,7 @@ int BlocksWritten(const ChildProcess& sim) {
 }
 
 // Waits (at most `timeoutMs`) until the modem has logged `count` block writes.
-bool WaitForBlocks(ChildProcess& sim, int count, int timeoutMs) {
+bool WaitForBlocks(VirtualModemProcess& sim, int count, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs && BlocksWritten(sim) < count; waited += 200)
     sim.WaitFor("summary", 200);  // a pause that ends early only when the modem stops
   return BlocksWritten(sim) >= count;
@@ -37,10 +39,8 @@ std::string Noted(const char* signal) {
 TEST(UpdateSignals, SignalsDuringTheBlockWritesWaitForTheUpdate) {
   ProgramFolders folders;
   ASSERT_TRUE(folders.Made());
-  ChildProcess sim(
-      {VKM_SIM_PROGRAM, "--comdir", folders.Com(), "--port", "1", "--expect-image", VKM_IMAGE_FILE},
-      {});
-  ASSERT_TRUE(sim.WaitFor("ready on", 5000)) << sim.Output();
+  VirtualModemProcess sim({.comdir = folders.Com(), .port = 1, .expectImage = VKM_IMAGE_FILE});
+  ASSERT_TRUE(sim.WaitUntilReady()) << sim.Output();
   ChildProcess loader({VKM_LOADER_PROGRAM}, folders.Env(), Console::kTerminal);
   ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
   loader.Write("a\n");
@@ -68,9 +68,7 @@ TEST(UpdateSignals, SignalsDuringTheBlockWritesWaitForTheUpdate) {
       << output;
   EXPECT_TRUE(loader.Echoes());
 
-  sim.Signal(SIGTERM);
-  sim.Wait(5000);
-  ProgramFolders::ExpectImageAndOwnItems(sim.Output(), VKM_IMAGE_FILE);
+  ExpectImageAndOwnItems(sim.Stop(), VKM_IMAGE_FILE);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/child_process.h"
 #include "platform/linux/stop_signals.h"
+#include "testsupport/child_process.h"
 
 namespace {
 

@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
+#include "testsupport/virtual_modem_process.h"
 #include "wire.h"
 
 namespace {
@@ -61,50 +63,28 @@ class PtySessionTest : public ::testing::Test {
   }
 
   // Starts the program on COM5 with a boot time of 300 ms, the image above to compare the flash
-  // with, a JSON log, and `extra` flags.
-  void Launch(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {
-        VKM_SIM_PROGRAM, "--comdir",       m_dir,   "--port",     "5",   "--boot-ms",
-        "300",           "--expect-image", m_image, "--log-json", m_json};
-    args.insert(args.end(), extra.begin(), extra.end());
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    m_pid = fork();
-    ASSERT_GE(m_pid, 0);
-    if (m_pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(VKM_SIM_PROGRAM, argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    m_out = out[0];
-    ASSERT_TRUE(LogShows("ready on " + m_dir + "/COM5 -> /dev/", 3000)) << m_log;
+  // with, a JSON log, and the flags of `options`.
+  void Launch(VirtualModemOptions options = {}) {
+    options.comdir = m_dir;
+    options.port = 5;
+    options.bootMs = 300;
+    options.expectImage = m_image;
+    options.extraArgs = {"--log-json", m_json};
+    m_sim = std::make_unique<VirtualModemProcess>(std::move(options));
+    ASSERT_TRUE(m_sim->WaitUntilReady(3000)) << Log();
   }
 
-  // Reads the program's log until `text` has appeared in it after its first `from` characters
+  // The program's log so far.
+  std::string Log() const { return m_sim->Output(); }
+  // Waits until `text` has appeared in the program's log after its first `from` characters
   // (true) or `timeoutMs` has passed.
   bool LogShows(const std::string& text, int timeoutMs, std::size_t from = 0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_log.find(text, from) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      const Bytes more = ReadFor(m_out, 1, 50);
-      m_log.append(more.begin(), more.end());
-    }
-    return true;
+    return m_sim->WaitFor(text, timeoutMs, from);
   }
 
   void TearDown() override {
     ClosePort();
-    if (m_pid > 0 && !m_reaped) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-    if (m_out >= 0) close(m_out);
+    m_sim.reset();
     unlink((m_dir + "/COM5").c_str());
     unlink(m_image.c_str());
     unlink(m_json.c_str());
@@ -152,28 +132,17 @@ class PtySessionTest : public ::testing::Test {
     SetSpeed(115200);
   }
 
-  // Everything the sim printed until it exits; its exit status.
+  // Ends the program; its exit status (its log then holds the summary).
   int StopSim() {
-    kill(m_pid, SIGTERM);
-    for (;;) {
-      const Bytes more = ReadFor(m_out, 1, 3000);
-      if (more.empty()) break;
-      m_log.append(more.begin(), more.end());
-    }
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_reaped = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_sim->Stop();
+    return m_sim->ExitStatus();
   }
 
   std::string m_dir;
   std::string m_image;
   std::string m_json;
-  pid_t m_pid = -1;
-  bool m_reaped = false;
-  int m_out = -1;
+  std::unique_ptr<VirtualModemProcess> m_sim;
   int m_port = -1;
-  std::string m_log;
 };
 
 struct SessionStep {
@@ -229,12 +198,12 @@ TEST_F(PtySessionTest, ProbeToDownloadAndBack) {
   EXPECT_EQ(ReadFor(m_port, 10, 400), Text("AT\r\r\nOK\r\n"));
 
   EXPECT_EQ(StopSim(), 0);
-  EXPECT_NE(m_log.find("AT>  AT+GMR"), std::string::npos);
-  EXPECT_NE(m_log.find("DM>  29 01 00"), std::string::npos);
-  EXPECT_NE(m_log.find("reset (download closed)"), std::string::npos);
-  EXPECT_NE(m_log.find("blocks written: 2\n"), std::string::npos) << m_log;
-  EXPECT_NE(m_log.find("NV items differing from the original: 51"), std::string::npos);
-  EXPECT_NE(m_log.find("flash equals " + m_image + ": yes"), std::string::npos);
+  EXPECT_NE(Log().find("AT>  AT+GMR"), std::string::npos);
+  EXPECT_NE(Log().find("DM>  29 01 00"), std::string::npos);
+  EXPECT_NE(Log().find("reset (download closed)"), std::string::npos);
+  EXPECT_NE(Log().find("blocks written: 2\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("NV items differing from the original: 51"), std::string::npos);
+  EXPECT_NE(Log().find("flash equals " + m_image + ": yes"), std::string::npos);
   std::ifstream json(m_json);
   const std::string lines((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
   EXPECT_NE(lines.find(R"("event":"dm_request","text":"","length":3,"hex":"290100")"),
@@ -256,7 +225,7 @@ TEST_F(PtySessionTest, LoaderEndingMidDownloadLeavesTheModemInItsDownloader) {
   const Bytes block1 = simtest::DlFrame(simtest::BlockWrite(0x200));
   ASSERT_EQ(write(m_port, block1.data(), block1.size()), static_cast<ssize_t>(block1.size()));
   ClosePort();
-  ASSERT_TRUE(LogShows("port closed: download cut short", 2000)) << m_log;
+  ASSERT_TRUE(LogShows("port closed: download cut short", 2000)) << Log();
 
   OpenPort();
   EXPECT_EQ(ReadFor(m_port, 1, 300), Bytes{}) << "a reply to the program before";
@@ -266,46 +235,46 @@ TEST_F(PtySessionTest, LoaderEndingMidDownloadLeavesTheModemInItsDownloader) {
   const Bytes block3 = simtest::DlFrame(simtest::BlockWrite(0x600));
   ASSERT_EQ(write(m_port, block3.data(), block3.size()), static_cast<ssize_t>(block3.size()));
   usleep(200'000);
-  const std::size_t logged = m_log.size();
+  const std::size_t logged = Log().size();
   ClosePort();
-  ASSERT_TRUE(LogShows("port closed: download cut short", 2000, logged)) << m_log;
+  ASSERT_TRUE(LogShows("port closed: download cut short", 2000, logged)) << Log();
   OpenPort();
   EXPECT_EQ(ReadFor(m_port, 1, 300), Bytes{}) << "a reply to the program before";
 
-  kill(m_pid, SIGUSR1);
-  ASSERT_TRUE(LogShows("reset (power cycle)", 2000)) << m_log;
-  ASSERT_TRUE(LogShows("booted, no firmware in the flash", 2000)) << m_log;
+  m_sim->Signal(SIGUSR1);
+  ASSERT_TRUE(LogShows("reset (power cycle)", 2000)) << Log();
+  ASSERT_TRUE(LogShows("booted, no firmware in the flash", 2000)) << Log();
   EXPECT_EQ(Exchange(Text("ATE0V0\r\n"), 1, 300), Bytes{});
   EXPECT_EQ(Exchange(simtest::DlFrame(simtest::BlockWrite(0x000)), 6), kBlockWritten);
 
   EXPECT_EQ(StopSim(), 0);
-  EXPECT_NE(m_log.find("  state: downloader, resets: 1\n"), std::string::npos) << m_log;
-  EXPECT_NE(m_log.find("  firmware in the flash: none\n"), std::string::npos);
-  EXPECT_NE(m_log.find("  NV items differing from the original: none\n"), std::string::npos);
+  EXPECT_NE(Log().find("  state: downloader, resets: 1\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("  firmware in the flash: none\n"), std::string::npos);
+  EXPECT_NE(Log().find("  NV items differing from the original: none\n"), std::string::npos);
 }
 
 // A modem started without firmware drops off the line in the middle of the download; its power
 // cut and back, it is on the same link again, in its boot downloader, its NV items its own.
 TEST_F(PtySessionTest, ModemGoneMidDownloadComesBackInItsDownloader) {
-  Launch({"--start-in-downloader", "--vanish", "block:1", "--nv-seed", "6"});
-  ASSERT_TRUE(LogShows("no firmware in the flash", 1000)) << m_log;
+  Launch({.nvSeed = 6, .startInDownloader = true, .vanish = "block:1"});
+  ASSERT_TRUE(LogShows("no firmware in the flash", 1000)) << Log();
   OpenPort();
   EXPECT_EQ(Exchange(Text("ATE0V0\r\n"), 1, 300), Bytes{});
   EXPECT_EQ(Exchange(simtest::DlFrame(simtest::BlockWrite(0x000)), 6), kBlockWritten);
   EXPECT_EQ(Exchange(simtest::DlFrame(simtest::BlockWrite(0x200)), 1, 300), Bytes{});
-  ASSERT_TRUE(LogShows("removed", 2000)) << m_log;
+  ASSERT_TRUE(LogShows("removed", 2000)) << Log();
   ClosePort();
 
-  kill(m_pid, SIGUSR1);
-  ASSERT_TRUE(LogShows("booted, no firmware in the flash", 2000)) << m_log;
+  m_sim->Signal(SIGUSR1);
+  ASSERT_TRUE(LogShows("booted, no firmware in the flash", 2000)) << Log();
   OpenPort();
   EXPECT_EQ(Exchange(Text("ATE0V0\r\n"), 1, 300), Bytes{});
   EXPECT_EQ(Exchange(simtest::DlFrame(simtest::BlockWrite(0x000)), 6), kBlockWritten);
 
   EXPECT_EQ(StopSim(), 0);
-  EXPECT_NE(m_log.find("  state: downloader, resets: 1\n"), std::string::npos) << m_log;
-  EXPECT_NE(m_log.find("  NV seed: 6\n"), std::string::npos);
-  EXPECT_NE(m_log.find("  NV items differing from the original: none\n"), std::string::npos);
+  EXPECT_NE(Log().find("  state: downloader, resets: 1\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("  NV seed: 6\n"), std::string::npos);
+  EXPECT_NE(Log().find("  NV items differing from the original: none\n"), std::string::npos);
 }
 
 }  // namespace

@@ -133,13 +133,13 @@ class ChildProcess {
     termios line{};
     return m_master >= 0 && tcgetattr(m_master, &line) == 0 && (line.c_lflag & ECHO) != 0;
   }
-  // Waits until `text` has appeared in the output (true), or `timeoutMs` has passed or the
-  // output has ended without it (false).
-  bool WaitFor(const std::string& text, int timeoutMs) {
+  // Waits until `text` has appeared in the output after its first `from` characters (true), or
+  // `timeoutMs` has passed or the output has ended without it (false).
+  bool WaitFor(const std::string& text, int timeoutMs, std::size_t from = 0) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_grew.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-      return m_output.find(text) != std::string::npos || m_ended;
-    }) && m_output.find(text) != std::string::npos;
+      return m_output.find(text, from) != std::string::npos || m_ended;
+    }) && m_output.find(text, from) != std::string::npos;
   }
   // Waits for the program to end; its exit status, or -1 when it did not end within
   // `timeoutMs` or was killed by a signal.
@@ -161,7 +161,11 @@ class ChildProcess {
   }
   // The signal that ended the program once Wait has seen it end; 0 when it exited.
   int EndedBy() const { return m_signal; }
-  void Signal(int sig) { kill(m_pid, sig); }
+  // Sends `sig`, while the program has not been seen to end (its process id may be another's
+  // once it is reaped).
+  void Signal(int sig) {
+    if (m_pid > 0 && !m_reaped) kill(m_pid, sig);
+  }
   std::string Output() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_output;
