@@ -9,7 +9,9 @@
 #include "app/recover/recover_tool.h"
 #include "app/result_log.h"
 #include "app/signal_lines.h"
+#if VKM310_WINDOW
 #include "platform/framework/qt/qt_backend.h"
+#endif
 #include "platform/framework/terminal/terminal_backend.h"
 #include "platform/framework/win_app.h"
 #include "platform/framework/window_backend.h"
@@ -19,6 +21,7 @@
 
 namespace {
 
+#if VKM310_WINDOW
 bool DisplayAvailable() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
@@ -26,6 +29,7 @@ bool DisplayAvailable() {
   }
   return false;
 }
+#endif
 
 }  // namespace
 
@@ -62,11 +66,14 @@ int main(int argc, char** argv) {
 
   // Beeps go to the window that shows: the window's beep, the terminal's bell.
   machine->SetBeepSink(framework::BeepOnWindow);
+#if VKM310_WINDOW
   if (DisplayAvailable()) {
     framework::qt::QtBackend window(argc, argv);
     window.RouteStopSignals(*machine);
     return machine->ExitStatus(framework::Run(window));
   }
+#endif
+  // Built without the window (VKM310_WINDOW off), the terminal serves with a display too.
   framework::terminal::TerminalBackend terminal;
   terminal.RouteStopSignals(*machine);
   return machine->ExitStatus(framework::Run(terminal));
