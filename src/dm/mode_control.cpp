@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kModeDm = 0;
 constexpr DWORD kDmBaud = 38400;
 constexpr DWORD kAtBaud = 115200;
 constexpr DWORD kBeforeSpeedChangeMs = 500;
@@ -18,11 +17,11 @@ constexpr DWORD kSettleMs = 2000;
 
 bool CModemLink::SetLinkMode(int nMode) {
   // The modem's answer does not matter: a modem that did not switch fails the next DM request.
-  if (nMode == kModeDm) SendAtCommand("AT$QCDMG\r\n", nullptr, 0, '0');
+  if (nMode == kLinkDm) SendAtCommand("AT$QCDMG\r\n", nullptr, 0, '0');
   Sleep(kBeforeSpeedChangeMs);
   PurgeComm(g_hComm, kPurgeAll);
   // A refused setting has closed the port.
-  if (!SetPortSpeed(nMode == kModeDm ? kDmBaud : kAtBaud)) return false;
+  if (!SetPortSpeed(nMode == kLinkDm ? kDmBaud : kAtBaud)) return false;
   Sleep(kSettleMs);
   return true;
 }
@@ -30,7 +29,7 @@ bool CModemLink::SetLinkMode(int nMode) {
 bool CModemLink::GoOffline() {
   BYTE reply[kDmReceiveCapacity];
   int replyLength = 0;
-  if (!dm::SendFixedRequest(*this, kDmOfflineCmd, 1, reply, sizeof reply, &replyLength))
+  if (!dm::SendFixedRequest(*this, kDmOfflineCmd, kEchoedReply, reply, sizeof reply, &replyLength))
     return false;
   Sleep(kSettleMs);
   return true;

@@ -17,7 +17,8 @@ bool SendFixedRequest(CModemLink& link, const char* pszHexText, int nCheckEcho, 
   BYTE request[32];
   BYTE length = 0;
   CModemLink::HexToPacket(pszHexText, request, sizeof request, &length);
-  return TransactTwice(link, request, length, pReply, nReplyCapacity, pnReplyLength, 0, nCheckEcho);
+  return TransactTwice(link, request, length, pReply, nReplyCapacity, pnReplyLength,
+                       kTrailingFlagForm, nCheckEcho);
 }
 
 }  // namespace dm

@@ -72,7 +72,7 @@ bool CModemLink::ReadSerial() {
 }
 
 void CModemLink::RunAtScript(int nScript) {
-  RunAtCommands(nScript == 1 ? kPreUpdateScript : kPostUpdateScript);
+  RunAtCommands(nScript == kPreUpdateScriptChoice ? kPreUpdateScript : kPostUpdateScript);
 }
 
 void CModemLink::RunAtCommands(const char* const* ppszScript) {

@@ -22,6 +22,19 @@ constexpr DWORD kReplyTimeoutMs = 3000;
 constexpr DWORD kMaxReadChunk = 999;  // one poll of the port returns at most this many bytes
 constexpr int kAtAnswerSize = 100;    // the whole answer to one AT command
 
+// DmTransact's frame forms (nLeadingFlag) and reply checks (nCheckEcho), by name.
+constexpr int kTrailingFlagForm = 0;  // a DM request: the frame ends with its flag
+constexpr int kLeadingFlagForm = 1;   // a boot downloader request: a flag before it as well
+constexpr int kAnyReply = 0;          // any reply under a good FCS
+constexpr int kEchoedReply = 1;       // the reply must echo the request's first three bytes
+// SetLinkMode's modes.
+constexpr int kLinkDm = 0;          // AT$QCDMG, then the DM speed
+constexpr int kLinkAt = 1;          // the AT speed
+constexpr int kLinkDownloader = 2;  // the downloader's speed, no AT command
+// RunAtScript's choice.
+constexpr int kPostUpdateScriptChoice = 0;
+constexpr int kPreUpdateScriptChoice = 1;
+
 // Size of the block-write packet of the flash download: command, 0x00, address, 512 bytes.
 constexpr int kBlockPacketSize = 518;
 

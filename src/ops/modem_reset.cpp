@@ -8,7 +8,7 @@ namespace ops {
 bool ResetModem(CModemLink& link) {
   BYTE reply[100];
   int replyLength = 0;
-  return dm::SendFixedRequest(link, kDmResetCmd, 1, reply, sizeof reply, &replyLength);
+  return dm::SendFixedRequest(link, kDmResetCmd, kEchoedReply, reply, sizeof reply, &replyLength);
 }
 
 }  // namespace ops

@@ -8,7 +8,8 @@ namespace ops {
 bool UnlockSpc(CModemLink& link) {
   BYTE reply[100];
   int replyLength = 0;
-  if (!dm::SendFixedRequest(link, kDmSpcCmd, 0, reply, sizeof reply, &replyLength)) return false;
+  if (!dm::SendFixedRequest(link, kDmSpcCmd, kAnyReply, reply, sizeof reply, &replyLength))
+    return false;
   // Two reply bytes and the two FCS bytes.
   if (replyLength < 4 || reply[0] != 0x41 || reply[1] != 0x01) {
     link.Trace("SPC Response!");

@@ -58,7 +58,8 @@ bool ProbeDownloader(CModemLink& link, int port) {
     // Sent once: the probe of a port nobody named stays a single request that writes nothing.
     // Its answer counts only as a whole frame, the code 02 under a good FCS: any device may
     // happen to send 7E 02.
-    if (link.DmTransact(request, 1, reply, sizeof reply, &replyLength, 1, 0) &&
+    if (link.DmTransact(request, 1, reply, sizeof reply, &replyLength, kLeadingFlagForm,
+                        kAnyReply) &&
         ClosingAnswerSound(link, reply, replyLength)) {
       link.m_nPortNumber = port;
       return true;
@@ -88,7 +89,7 @@ void WaitForBoot() {
 }
 
 void WaitForRestart(CModemLink& link) {
-  link.SetLinkMode(1);
+  link.SetLinkMode(kLinkAt);
   WaitForBoot();
   link.InitModem(nullptr, 0);
 }

@@ -46,8 +46,8 @@ void CLoaderDlg::OnDownload() {
   m_strStatus = L"Modem Preprocessing ...";
   m_strStep3 = L"V";
   UpdateData(FALSE);
-  m_link.RunAtScript(1);
-  ChangeMode(0);  // a failure shows, and the backup that follows fails on its own
+  m_link.RunAtScript(kPreUpdateScriptChoice);
+  ChangeMode(kLinkDm);  // a failure shows, and the backup that follows fails on its own
 
   ShowStatus(L"NV Backup Processing ...");
   if (!m_link.BackupNv()) return Fail(L"Error! NV Backup");
@@ -63,7 +63,7 @@ void CLoaderDlg::OnDownload() {
 
   m_strStep5 = L"V";
   WaitModemReset();
-  ChangeMode(0);
+  ChangeMode(kLinkDm);
   ShowStatus(L"NV Restoring ...");
   if (!m_link.RestoreNv()) {
     m_link.EndOwnBackup("failed at NV Restore");
@@ -73,7 +73,7 @@ void CLoaderDlg::OnDownload() {
   m_strStep6 = L"V";
   WaitModemReset();
   ShowStatus(L"Post Processing ...");
-  m_link.RunAtScript(0);
+  m_link.RunAtScript(kPostUpdateScriptChoice);
   m_link.SendAtCommand("AT$KXMODE=RESET\r", nullptr, 0, '0');
 
   m_link.EndOwnBackup("done");
@@ -87,7 +87,7 @@ void CLoaderDlg::OnDownload() {
 
 void CLoaderDlg::WaitModemReset() {
   ShowStatus(L"Wait Modem Reset ...");
-  ChangeMode(1);  // a failure does not stop the wait
+  ChangeMode(kLinkAt);  // a failure does not stop the wait
   ShowWaitProgress(update::kResetWaitSteps);
   ShowStatus(L"Modem Init ...");
   m_link.InitModem(nullptr, 0);
@@ -99,7 +99,7 @@ bool CLoaderDlg::ChangeMode(int nMode) {
     Fail(L"Error! Mode Changing");
     return false;
   }
-  if (nMode == 1) return true;
+  if (nMode == kLinkAt) return true;
   ShowStatus(L"Modem Offline ...");
   if (m_link.GoOffline()) return true;
   Fail(L"Error! Modem Offline");

@@ -71,7 +71,7 @@ bool Identify(CModemLink& link, int port, Answered answered, tools::ModemSeen& s
       return false;
     }
     out << "Wait Modem Reset ...\n" << std::flush;
-    link.SetLinkMode(1);
+    link.SetLinkMode(kLinkAt);
     update::WaitForBoot();
   } else if (!link.ProbePort(port)) {
     err << kProgram << ": the modem on COM" << port << " no longer answers\n";
@@ -128,7 +128,7 @@ bool FindModem(CModemLink& link, int port, tools::ModemSeen& seen, std::ostream&
 
 // The modem found, from its AT command state into its DM mode and offline.
 bool ToDm(CModemLink& link, std::ostream& err) {
-  if (link.SetLinkMode(0) && link.GoOffline()) return true;
+  if (link.SetLinkMode(kLinkDm) && link.GoOffline()) return true;
   err << kProgram << ": the modem did not go into its DM mode and offline\n";
   return false;
 }

@@ -172,7 +172,7 @@ bool Flash(CModemLink& link, const Candidate& chosen, std::ostream& out, std::os
       // way: DM mode, then its downloader.
       out << "After its restart the modem answers AT commands: writing the image through its DM "
              "mode\n";
-      if (!link.SetLinkMode(0) || !link.GoOffline()) {
+      if (!link.SetLinkMode(kLinkDm) || !link.GoOffline()) {
         err << kProgram << ": the modem on " << com
             << " answers AT commands but did not go into its DM mode and offline\n";
         return false;
@@ -295,7 +295,7 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
 
   const platform::UpdateGuard guard;
   out << "NV Restoring ...\n" << std::flush;
-  if (!link.SetLinkMode(0) || !link.GoOffline() || !link.RestoreNv()) {
+  if (!link.SetLinkMode(kLinkDm) || !link.GoOffline() || !link.RestoreNv()) {
     err << kProgram << ": Error! NV Restore: the firmware is back, the NV items are not; "
         << "vkm310-nv restore " << pick.path << " --port " << port << " tries again\n";
     return kFailed;
