@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/modem_link.h"
+#include "dm/framing/hex_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   std::vector<BYTE> packet(static_cast<std::size_t>(capacity));
   BYTE length = 0;
-  CModemLink::HexToPacket(text.c_str(), packet.data(), capacity, &length);
+  hextext::ToPacket(text.c_str(), packet.data(), capacity, &length);
   return 0;
 }
