@@ -116,6 +116,16 @@ bool ReadRow(sqlite3_stmt* stmt, Record& r) {
   return true;
 }
 
+// Waits for another program's transaction in short steps, kBusyTimeoutMs in all. SQLite's own
+// busy time-out sleeps longer and longer between its looks (up to 100 ms), so a program that
+// takes the store again moments after it let it go (loaders on a bench committing one backup
+// after another) could keep a waiting one out for good.
+int WaitForTheOther(void* /*unused*/, int looks) {
+  if (looks * kBusyStepMs >= kBusyTimeoutMs) return 0;
+  sqlite3_sleep(kBusyStepMs);
+  return 1;
+}
+
 }  // namespace
 
 std::string CleanField(const std::string& text, std::size_t bound) {
@@ -151,7 +161,7 @@ bool Store::Open(const std::string& backupPath) {
     m_db = nullptr;
     return false;
   }
-  sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+  sqlite3_busy_handler(m_db, WaitForTheOther, nullptr);
   // WAL where the file system can share the WAL's index between programs; where it cannot,
   // the mode stays the rollback journal, which serves as well, if with more waiting.
   Exec("PRAGMA journal_mode=WAL");

@@ -22,7 +22,8 @@ namespace nvrecord {
 
 constexpr char kStoreName[] = "vkm_records.db";
 constexpr int kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 10000;
+constexpr int kBusyTimeoutMs = 30000;
+constexpr int kBusyStepMs = 2;  // how often a waiting program looks again
 // The newest records read at most: far more backups than a bench makes in years.
 constexpr int kMaxRecordsRead = 100000;
 // Longest text kept in a field (longer texts from the modem are cut); a device path may be
