@@ -26,14 +26,6 @@ void ProgressLines::OnSetPos(int position) {
   m_out << "Progress " << std::clamp(position, 0, 100) << "%\n" << std::flush;
 }
 
-std::string TimeText(std::time_t t) {
-  char text[32] = "?";
-  std::tm local{};
-  if (t != 0 && localtime_r(&t, &local) != nullptr)
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
 bool OnAcLine(const char* program, std::ostream& err) {
   SYSTEM_POWER_STATUS_EX2 power{};
   if (GetSystemPowerStatusEx2(&power, sizeof power, TRUE) == 0) {

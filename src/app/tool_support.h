@@ -1,8 +1,7 @@
 // What the loader's terminal tools (vkm310-nv, vkm310-loader --recover) share: progress as lines,
-// times as text, the AC line check and the question before a write.
+// the AC line check and the question before a write.
 #pragma once
 
-#include <ctime>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -26,8 +25,6 @@ class ProgressLines : public ProgressView {
   int m_printed = 0;
 };
 
-// "YYYY-MM-DD HH:MM:SS" in local time; "?" for no time.
-std::string TimeText(std::time_t t);
 // True on AC power; otherwise false with the reason on `err`, after "`program`: ".
 bool OnAcLine(const char* program, std::ostream& err);
 // Asks `question` with " [y/N] " on `out` and reads the answer from `in`: true for y or yes.

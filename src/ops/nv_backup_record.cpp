@@ -33,15 +33,15 @@ std::string SoundFileWithChecksum(const std::string& backupPath, const std::stri
   return "";
 }
 
+}  // namespace
+
 std::string TimeText(std::time_t t) {
   char text[32] = "?";
   std::tm local{};
-  if (localtime_r(&t, &local) != nullptr)
+  if (t != 0 && localtime_r(&t, &local) != nullptr)
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
 }
-
-}  // namespace
 
 std::string Checksum(const std::string& content) {
   // FNV-1a, 64 bits: enough to tell a handful of backups apart, and it names no modem.

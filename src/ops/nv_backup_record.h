@@ -68,6 +68,9 @@ bool SetOutcome(const std::string& backupPath, std::int64_t id, const std::strin
 // be written.
 bool MarkRepaired(const std::string& backupPath, std::int64_t id, const std::string& by);
 
+// "YYYY-MM-DD HH:MM:SS" in local time; "?" for no time.
+std::string TimeText(std::time_t t);
+
 // What to show for the outcome: kRunning becomes "ended while running" once its program is
 // gone; a repair is shown after it.
 std::string OutcomeText(const Record& record);

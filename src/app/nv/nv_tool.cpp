@@ -179,27 +179,27 @@ bool ChooseByRecord(const tools::ModemSeen& modem, Chosen& chosen, std::ostream&
   if (!choice.hasRecord || !nvrecord::NeedsRepair(newest)) {
     err << kProgram << ": no update " << which << " that failed after its backup";
     if (choice.hasRecord)
-      err << " (the last backup: " << tools::TimeText(newest.time) << ", "
+      err << " (the last backup: " << nvrecord::TimeText(newest.time) << ", "
           << nvrecord::OutcomeText(newest) << ")";
     err << "; " << kAsk << "\n";
     return false;
   }
   if (choice.file.empty()) {
     err << kProgram << ": the backup of the update that failed " << which << " ("
-        << tools::TimeText(newest.time) << ") is gone or damaged; " << kAsk << "\n";
+        << nvrecord::TimeText(newest.time) << ") is gone or damaged; " << kAsk << "\n";
     return false;
   }
   chosen.path = choice.file;
   chosen.checksum = newest.checksum;
   chosen.hasRecord = true;
   chosen.record = newest;
-  out << "The update " << which << " of " << tools::TimeText(newest.time) << " (firmware "
+  out << "The update " << which << " of " << nvrecord::TimeText(newest.time) << " (firmware "
       << Known(newest.version) << ") " << nvrecord::OutcomeText(newest) << ": taking its backup\n";
   return true;
 }
 
 void ShowRecord(const nvrecord::Record& r, std::ostream& out) {
-  out << "  backed up " << tools::TimeText(r.time) << " by " << r.program << " on COM" << r.port
+  out << "  backed up " << nvrecord::TimeText(r.time) << " by " << r.program << " on COM" << r.port
       << " from the modem with serial " << Known(r.serial) << ", firmware " << Known(r.version)
       << ": " << nvrecord::OutcomeText(r) << "\n";
 }
@@ -276,7 +276,7 @@ int List(std::ostream& out, std::ostream& err) {
   }
   const std::vector<nvrecord::Record> records = nvrecord::All(CurrentPath());
   for (const BackupFile& b : all) {
-    out << tools::TimeText(b.modified) << "  ";
+    out << nvrecord::TimeText(b.modified) << "  ";
     if (b.sound) {
       out << b.items << " items, " << b.placeholders << " not read  ok       ";
     } else if (!b.unreadable.empty()) {

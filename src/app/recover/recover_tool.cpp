@@ -132,7 +132,7 @@ void ShowPick(const Pick& pick, std::ostream& out) {
   out << "NV items from " << pick.path << "\n";
   if (!pick.hasRecord) return;
   const nvrecord::Record& r = pick.record;
-  out << "  the update on COM" << r.port << " of " << tools::TimeText(r.time) << " (firmware "
+  out << "  the update on COM" << r.port << " of " << nvrecord::TimeText(r.time) << " (firmware "
       << (r.version.empty() ? "unknown" : r.version) << ", serial "
       << (r.serial.empty() ? "unknown" : r.serial) << ") " << nvrecord::OutcomeText(r) << "\n";
 }
