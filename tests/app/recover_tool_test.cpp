@@ -348,7 +348,7 @@ TEST_F(RecoverTest, AnotherModemOnThePortGetsTheFirmwareButNotTheItems) {
     const std::string said = named ? "but the modem on COM1 has serial " + model().Serial()
                                    : "the firmware is back, the NV items are not: no update of "
                                      "the modem with serial " +
-                                         model().Serial() + " failed after its backup";
+                                         model().Serial() + " that failed after its backup";
     EXPECT_NE(err.str().find(said), std::string::npos) << err.str();
     scoped.backend.Detach(1);
   }

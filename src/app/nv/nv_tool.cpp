@@ -156,52 +156,21 @@ bool Unlock(CModemLink& link, std::ostream& out, std::ostream& err) {
 
 // --- Choosing the backup ---------------------------------------------------------------
 
-// The backup a restore writes: its file, the checksum of the content checked, and the record
-// it was made with, when one says.
-struct Chosen {
-  std::string path;
-  std::string checksum;  // empty until the file is held
-  bool hasRecord = false;
-  nvrecord::Record record;
-};
-
-// The backup of this modem's update that stopped between its backup and its end, when its
-// newest record says so: chosen by the modem's serial, or by its port when it tells none.
-// Anything else (no such update, a record already repaired, a backup gone or damaged) is a
-// choice for the technician, not a guess.
-bool ChooseByRecord(const tools::ModemSeen& modem, Chosen& chosen, std::ostream& out,
+// The choice by record, told as vkm310-nv tells it: which update it took, or why none, and that
+// the technician is to name the file then.
+bool ChooseByRecord(const tools::ModemSeen& modem, ChosenBackup& chosen, std::ostream& out,
                     std::ostream& err) {
-  const char* const kAsk = "name the backup FILE to restore (vkm310-nv list shows them)";
-  const std::string which = modem.serial.empty() ? "on COM" + std::to_string(modem.port)
-                                                 : "of the modem with serial " + modem.serial;
-  const nvrecord::Choice choice = nvrecord::ChooseForModem(CurrentPath(), modem.serial, modem.port);
-  const nvrecord::Record& newest = choice.newest;
-  if (!choice.hasRecord || !nvrecord::NeedsRepair(newest)) {
-    err << kProgram << ": no update " << which << " that failed after its backup";
-    if (choice.hasRecord)
-      err << " (the last backup: " << nvrecord::TimeText(newest.time) << ", "
-          << nvrecord::OutcomeText(newest) << ")";
-    err << "; " << kAsk << "\n";
+  std::string why;
+  if (!nvtool::ChooseByRecord(modem.serial, modem.port, chosen, why)) {
+    err << kProgram << ": " << why
+        << "; name the backup FILE to restore (vkm310-nv list shows them)\n";
     return false;
   }
-  if (choice.file.empty()) {
-    err << kProgram << ": the backup of the update that failed " << which << " ("
-        << nvrecord::TimeText(newest.time) << ") is gone or damaged; " << kAsk << "\n";
-    return false;
-  }
-  chosen.path = choice.file;
-  chosen.checksum = newest.checksum;
-  chosen.hasRecord = true;
-  chosen.record = newest;
-  out << "The update " << which << " of " << nvrecord::TimeText(newest.time) << " (firmware "
-      << Known(newest.version) << ") " << nvrecord::OutcomeText(newest) << ": taking its backup\n";
+  const nvrecord::Record& taken = chosen.record;
+  out << "The update " << WhichModem(modem.serial, modem.port) << " of "
+      << nvrecord::TimeText(taken.time) << " (firmware " << Known(taken.version) << ") "
+      << nvrecord::OutcomeText(taken) << ": taking its backup\n";
   return true;
-}
-
-void ShowRecord(const nvrecord::Record& r, std::ostream& out) {
-  out << "  backed up " << nvrecord::TimeText(r.time) << " by " << r.program << " on COM" << r.port
-      << " from the modem with serial " << Known(r.serial) << ", firmware " << Known(r.version)
-      << ": " << nvrecord::OutcomeText(r) << "\n";
 }
 
 BackupFile InspectContent(const std::string& path, const std::string& content) {
@@ -223,6 +192,39 @@ BackupFile InspectContent(const std::string& path, const std::string& content) {
 }
 
 }  // namespace
+
+std::string WhichModem(const std::string& serial, int port) {
+  return serial.empty() ? "on COM" + std::to_string(port) : "of the modem with serial " + serial;
+}
+
+bool ChooseByRecord(const std::string& serial, int port, ChosenBackup& chosen, std::string& why) {
+  const std::string which = WhichModem(serial, port);
+  const nvrecord::Choice choice = nvrecord::ChooseForModem(CurrentPath(), serial, port);
+  const nvrecord::Record& newest = choice.newest;
+  if (!choice.hasRecord || !nvrecord::NeedsRepair(newest)) {
+    why = "no update " + which + " that failed after its backup";
+    if (choice.hasRecord)
+      why += " (the last backup: " + nvrecord::TimeText(newest.time) + ", " +
+             nvrecord::OutcomeText(newest) + ")";
+    return false;
+  }
+  if (choice.file.empty()) {
+    why = "the backup of the update that failed " + which + " (" + nvrecord::TimeText(newest.time) +
+          ") is gone or damaged";
+    return false;
+  }
+  chosen.path = choice.file;
+  chosen.checksum = newest.checksum;
+  chosen.hasRecord = true;
+  chosen.record = newest;
+  return true;
+}
+
+void ShowRecord(const nvrecord::Record& r, std::ostream& out) {
+  out << "  backed up " << nvrecord::TimeText(r.time) << " by " << r.program << " on COM" << r.port
+      << " from the modem with serial " << Known(r.serial) << ", firmware " << Known(r.version)
+      << ": " << nvrecord::OutcomeText(r) << "\n";
+}
 
 bool RecordOf(const std::string& checksum, nvrecord::Record& record) {
   const std::vector<nvrecord::Record> all = nvrecord::All(CurrentPath());
@@ -347,7 +349,7 @@ int Restore(const RestoreOptions& options, std::istream& in, std::ostream& out, 
   tools::ModemSeen modem;
   if (!FindModem(link, options.port, modem, out, err)) return kFailed;
 
-  Chosen chosen;
+  ChosenBackup chosen;
   if (options.file.empty()) {
     if (!ChooseByRecord(modem, chosen, out, err)) return kFailed;
   } else {

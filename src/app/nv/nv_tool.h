@@ -29,6 +29,25 @@ struct BackupFile {
 };
 
 BackupFile Inspect(const std::string& path);
+
+// The backup a restore writes: its file, the checksum of the content checked, and the record
+// it was made with, when one says.
+struct ChosenBackup {
+  std::string path;
+  std::string checksum;  // empty until the file is held
+  bool hasRecord = false;
+  nvrecord::Record record;
+};
+// "of the modem with serial S", or "on COMn" for a modem that tells no serial.
+std::string WhichModem(const std::string& serial, int port);
+// The backup of the modem's update that stopped between its backup and its end, when the
+// modem's newest record says so: its records chosen by its serial, or by its port when it tells
+// none. Anything else (no such update, a record already repaired, a backup gone or damaged) is
+// a choice for the technician, not a guess: false, with the reason on `why`.
+bool ChooseByRecord(const std::string& serial, int port, ChosenBackup& chosen, std::string& why);
+// One line under a backup: when, by which program, on which port, from which modem it was made,
+// and how its update ended.
+void ShowRecord(const nvrecord::Record& record, std::ostream& out);
 // The newest record made with a backup of exactly this content (by its checksum).
 bool RecordOf(const std::string& checksum, nvrecord::Record& record);
 // The current backup and its dated copies, newest first; files that cannot be read included.

@@ -87,54 +87,33 @@ bool ChooseCandidate(const std::vector<Candidate>& found, bool yes, std::istream
 // The NV backup a recovery restores: the one named with --backup, or that of the modem's update
 // that failed after its backup, chosen by the modem's serial once it is known, by the port
 // before. `path` empty, with the reason on `why`, when there is none to trust.
-struct Pick {
-  std::string path;
-  std::string checksum;
-  bool hasRecord = false;
-  nvrecord::Record record;
+struct Pick : nvtool::ChosenBackup {
   std::string why;
 };
 
 Pick PickBackup(const Options& options, const std::string& serial, int port) {
   Pick pick;
-  if (!options.backup.empty()) {
-    const nvtool::BackupFile named = nvtool::Inspect(options.backup);
-    if (!named.unreadable.empty()) {
-      pick.why = "the backup " + options.backup + " cannot be read: " + named.unreadable;
-    } else if (!named.sound) {
-      pick.why =
-          "the backup " + options.backup + " is damaged: line " + std::to_string(named.badLine);
-    } else {
-      pick.path = options.backup;
-      pick.checksum = named.checksum;
-      pick.hasRecord = nvtool::RecordOf(named.checksum, pick.record);
-    }
+  if (options.backup.empty()) {
+    nvtool::ChooseByRecord(serial, port, pick, pick.why);
     return pick;
   }
-  const std::string which =
-      serial.empty() ? "on COM" + std::to_string(port) : "of the modem with serial " + serial;
-  const nvrecord::Choice choice =
-      nvrecord::ChooseForModem(platform::StateFilePath(nvfile::kFileName), serial, port);
-  if (!choice.hasRecord || !nvrecord::NeedsRepair(choice.newest)) {
-    pick.why = "no update " + which + " failed after its backup";
-  } else if (choice.file.empty()) {
-    pick.why = "the backup of the update that failed " + which + " is gone or damaged";
+  const nvtool::BackupFile named = nvtool::Inspect(options.backup);
+  if (!named.unreadable.empty()) {
+    pick.why = "the backup " + options.backup + " cannot be read: " + named.unreadable;
+  } else if (!named.sound) {
+    pick.why =
+        "the backup " + options.backup + " is damaged: line " + std::to_string(named.badLine);
   } else {
-    pick.path = choice.file;
-    pick.checksum = choice.newest.checksum;
-    pick.hasRecord = true;
-    pick.record = choice.newest;
+    pick.path = options.backup;
+    pick.checksum = named.checksum;
+    pick.hasRecord = nvtool::RecordOf(named.checksum, pick.record);
   }
   return pick;
 }
 
 void ShowPick(const Pick& pick, std::ostream& out) {
   out << "NV items from " << pick.path << "\n";
-  if (!pick.hasRecord) return;
-  const nvrecord::Record& r = pick.record;
-  out << "  the update on COM" << r.port << " of " << nvrecord::TimeText(r.time) << " (firmware "
-      << (r.version.empty() ? "unknown" : r.version) << ", serial "
-      << (r.serial.empty() ? "unknown" : r.serial) << ") " << nvrecord::OutcomeText(r) << "\n";
+  if (pick.hasRecord) nvtool::ShowRecord(pick.record, out);
 }
 
 // The version the modem reports once restarted, without its "From: " label.
