@@ -88,6 +88,10 @@ TEST_F(RecoverTest, ModemInItsDownloaderGetsTheImageAndItsOwnItems) {
             std::string::npos);
   EXPECT_NE(out.str().find("Recovered: the modem on COM1"), std::string::npos);
   EXPECT_NE(out.str().find("Progress 50%"), std::string::npos);
+  // Repaired: no later restore takes that backup again.
+  const nvrecord::Record repaired = nvrecord::All(state.BackupPath()).back();
+  EXPECT_FALSE(nvrecord::NeedsRepair(repaired));
+  EXPECT_EQ(repaired.repairedBy, "vkm310-loader --recover");
   // The first block waits for the downloader that the probe restarted: not one is lost.
   const auto& requests = model().GetWireLog()->Requests();
   const auto probe = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
