@@ -33,4 +33,10 @@ void BeepOnWindow(UINT type) {
   });
 }
 
+void Announce(const Announcement& announcement) {
+  CallOnUiThread([&announcement] {
+    if (WindowBackend* backend = CurrentWindowBackend()) backend->Announce(announcement);
+  });
+}
+
 }  // namespace framework

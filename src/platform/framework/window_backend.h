@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/framework/dialog_template.h"
@@ -105,6 +107,15 @@ class DialogView {
   virtual void Center() = 0;
 };
 
+// A fact that a program reading the front-end wants beside what the dialog shows (the modem
+// found, with its version and serial number): a kind and named values. Only a front-end for
+// programs shows it; the dialog's own texts never change for it.
+struct Announcement {
+  using Value = std::variant<std::monostate, std::string, long long, bool>;  // monostate: null
+  std::string kind;
+  std::vector<std::pair<std::string, Value>> fields;
+};
+
 class WindowBackend {
  public:
   virtual ~WindowBackend() = default;
@@ -119,6 +130,8 @@ class WindowBackend {
   // On the user-interface thread: a handler has returned and none runs now; the commands
   // queued meanwhile have been delivered.
   virtual void HandlerFinished() {}
+  // On the user-interface thread: an announcement (see Announce); most front-ends show none.
+  virtual void Announce(const Announcement& /*announcement*/) {}
 };
 
 // The installed window backend (null: none; DoModal then returns -1). Install on the
@@ -142,5 +155,9 @@ class ScopedWindowBackend {
 // order with a handler's other window operations) and given to the installed window backend.
 // The machine's beep sink in the program; nothing when no window backend is installed.
 void BeepOnWindow(UINT type);
+
+// From any thread: `announcement` goes to the installed window backend on the user-interface
+// thread, in order with a handler's other window operations; nothing when none is installed.
+void Announce(const Announcement& announcement);
 
 }  // namespace framework
