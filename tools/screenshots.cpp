@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   look.start(50);
   QTimer::singleShot(30'000, [&] {
     ok = false;
-    if (QDialog* shown = window.ActiveDialog()) shown->done(-1);
+    if (framework::DialogModel* shown = framework::ActiveDialog()) shown->Abandon(-1);
   });
   {
     CLoaderDlg dlg;

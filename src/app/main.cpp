@@ -12,6 +12,7 @@
 #if VKM310_WINDOW
 #include "platform/framework/qt/qt_backend.h"
 #endif
+#include "platform/framework/stop_signal_routing.h"
 #include "platform/framework/terminal/terminal_backend.h"
 #include "platform/framework/win_app.h"
 #include "platform/framework/window_backend.h"
@@ -69,12 +70,12 @@ int main(int argc, char** argv) {
 #if VKM310_WINDOW
   if (DisplayAvailable()) {
     framework::qt::QtBackend window(argc, argv);
-    window.RouteStopSignals(*machine);
+    framework::ScopedStopSignalRouting routed(*machine, window);
     return machine->ExitStatus(framework::Run(window));
   }
 #endif
   // Built without the window (VKM310_WINDOW off), the terminal serves with a display too.
   framework::terminal::TerminalBackend terminal;
-  terminal.RouteStopSignals(*machine);
+  framework::ScopedStopSignalRouting routed(*machine, terminal);
   return machine->ExitStatus(framework::Run(terminal));
 }

@@ -9,6 +9,7 @@ namespace app {
 namespace {
 
 using framework::ControlKind;
+using framework::ControlRole;
 using framework::ControlTemplate;
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -42,16 +43,16 @@ framework::DialogTemplate LoaderDialogTemplate() {
        kChild | WS_GROUP | SS_LEFT},
       {IDC_STATUS_LABEL, ControlKind::StaticText, L"Status", 8, 47, 35, 8,
        kChild | WS_GROUP | SS_LEFT},
-      {IDC_STEP1, ControlKind::Edit, L"", 13, 108, 9, 10, kStepMark},
-      {IDC_STEP2, ControlKind::Edit, L"", 30, 108, 9, 10, kStepMark},
-      {IDC_STEP3, ControlKind::Edit, L"", 47, 108, 9, 10, kStepMark},
-      {IDC_STEP7, ControlKind::Edit, L"", 115, 108, 9, 10, kStepMark},
-      {IDC_STEP4, ControlKind::Edit, L"", 64, 108, 9, 10, kStepMark},
-      {IDC_STEP5, ControlKind::Edit, L"", 81, 108, 9, 10, kStepMark},
-      {IDC_STEP6, ControlKind::Edit, L"", 98, 108, 9, 10, kStepMark},
+      {IDC_STEP1, ControlKind::Edit, L"", 13, 108, 9, 10, kStepMark, 0, ControlRole::kStepMark},
+      {IDC_STEP2, ControlKind::Edit, L"", 30, 108, 9, 10, kStepMark, 0, ControlRole::kStepMark},
+      {IDC_STEP3, ControlKind::Edit, L"", 47, 108, 9, 10, kStepMark, 0, ControlRole::kStepMark},
+      {IDC_STEP7, ControlKind::Edit, L"", 115, 108, 9, 10, kStepMark, 0, ControlRole::kStepMark},
+      {IDC_STEP4, ControlKind::Edit, L"", 64, 108, 9, 10, kStepMark, 0, ControlRole::kStepMark},
+      {IDC_STEP5, ControlKind::Edit, L"", 81, 108, 9, 10, kStepMark, 0, ControlRole::kStepMark},
+      {IDC_STEP6, ControlKind::Edit, L"", 98, 108, 9, 10, kStepMark, 0, ControlRole::kStepMark},
       {IDC_STATIC, ControlKind::GroupBox, L"Step", 7, 98, 125, 25, kChild | BS_GROUPBOX},
       {IDC_STATUS, ControlKind::Edit, L"", 8, 56, 123, 12,
-       kChild | WS_BORDER | WS_TABSTOP | ES_READONLY | ES_LEFT},
+       kChild | WS_BORDER | WS_TABSTOP | ES_READONLY | ES_LEFT, 0, ControlRole::kStatus},
       {IDC_FROM, ControlKind::Edit, L"", 13, 18, 51, 10, kVersionBox},
       {IDC_TO, ControlKind::Edit, L"", 13, 27, 51, 10, kVersionBox},
       {IDC_STATIC, ControlKind::GroupBox, L"F/W Ver.", 7, 7, 63, 35, kChild | BS_GROUPBOX},

@@ -57,7 +57,7 @@ TEST(LoaderWindow, AcceptDiscoverAndUpdateByClicks) {
       return;
     downloadClicked = true;
     framework::CallOnUiThread([&] {
-      discoveryRanAtClick = framework::HandlerRunning();
+      discoveryRanAtClick = framework::HandlerBusy();
       auto* download =
           window.ActiveDialog()->findChild<QPushButton*>(QString::number(IDC_DOWNLOAD));
       enabledAtClick = download->isEnabled();
@@ -98,7 +98,7 @@ TEST(LoaderWindow, AcceptDiscoverAndUpdateByClicks) {
   // However it goes, the test ends: after a minute the dialog is closed.
   QTimer::singleShot(60'000, [&] {
     ADD_FAILURE() << "the update did not end within a minute";
-    if (QDialog* shown = window.ActiveDialog()) shown->done(-1);
+    if (framework::DialogModel* shown = framework::ActiveDialog()) shown->Abandon(-1);
   });
 
   int result = 0;

@@ -31,6 +31,7 @@
 #include "platform/framework/framework.h"
 #include "platform/framework/qt/qt_backend.h"
 #include "platform/framework/qt/qt_dialog.h"
+#include "platform/framework/stop_signal_routing.h"
 #include "platform/framework/ui_thread.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/services.h"
@@ -355,7 +356,7 @@ TEST_F(QtWindowTest, HandlerRunsOnTheHandlerThreadItsWindowOperationsOnTheUiThre
   // go.
   const auto duringHandler = [&] {
     QDialog& shown = Showing();
-    log.Add(std::string("during handler, running ") + (framework::HandlerRunning() ? "yes" : "no"));
+    log.Add(std::string("during handler, running ") + (framework::HandlerBusy() ? "yes" : "no"));
     QTest::keyClick(&shown, Qt::Key_Escape);
     shown.close();
     Find<QPushButton>(kWork)->click();
@@ -373,7 +374,7 @@ TEST_F(QtWindowTest, HandlerRunsOnTheHandlerThreadItsWindowOperationsOnTheUiThre
     auto* poll = new QTimer(&Showing());
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, [&, poll, tries] {
-      if (framework::HandlerRunning() && ++*tries < 1000) return;
+      if (framework::HandlerBusy() && ++*tries < 1000) return;
       poll->stop();
       log.Add("final " + Find<QLineEdit>(kStatus)->text().toStdString() + " " +
               std::to_string(Find<QProgressBar>(kBar)->value()));
@@ -555,14 +556,14 @@ END_MESSAGE_MAP()
 TEST_F(QtWindowTest, AStopSignalDuringAnUpdateShowsInTheTitleAndEndsTheDialogAfterIt) {
   ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vkm310-test-bus");
   ASSERT_TRUE(s_machine->CatchStopSignals());
-  ASSERT_TRUE(s_window->RouteStopSignals(*s_machine));
+  framework::ScopedStopSignalRouting routed(*s_machine, *s_window);
+  ASSERT_TRUE(routed.Routed());
   framework::RegisterDialogTemplate(WorkTemplate());
   UpdateDlg dialog([] {
     Find<QPushButton>(kWork)->click();
     // Were the dialog never ended for the signal, the test would not hang.
     QTimer::singleShot(10'000, [] {
-      if (auto* shown = dynamic_cast<framework::qt::TemplateDialog*>(s_window->ActiveDialog()))
-        shown->Finish(-2);
+      if (framework::DialogModel* shown = framework::ActiveDialog()) shown->Abandon(-2);
     });
   });
   // Ended by the machine once the update had ended, with Cancel: no update succeeded.

@@ -31,6 +31,7 @@
 namespace {
 
 using framework::ControlKind;
+using framework::ControlRole;
 using framework::DialogTemplate;
 using PeerKind = TerminalPeer::Kind;
 
@@ -86,15 +87,17 @@ DialogTemplate PanelTemplate(bool workEnabled) {
       {kFooter, ControlKind::StaticText, L"footer, right", 7, 144, 125, 8, kChild | SS_RIGHT, 0},
       {kBarLabel, ControlKind::StaticText, L"Progress", 8, 75, 37, 8, kChild, 0},
       {kStatusLabel, ControlKind::StaticText, L"Status", 8, 47, 35, 8, kChild, 0},
-      {kMarks[0], ControlKind::Edit, L"", 13, 108, 9, 10, mark, 0},
-      {kMarks[1], ControlKind::Edit, L"", 30, 108, 9, 10, mark, 0},
-      {kMarks[2], ControlKind::Edit, L"", 47, 108, 9, 10, mark, 0},
-      {kMarks[6], ControlKind::Edit, L"", 115, 109, 9, 10, mark, 0},
-      {kMarks[3], ControlKind::Edit, L"", 64, 108, 9, 10, mark, 0},
-      {kMarks[4], ControlKind::Edit, L"", 81, 108, 9, 10, mark, 0},
-      {kMarks[5], ControlKind::Edit, L"", 98, 107, 9, 10, mark, 0},  // not quite level
+      {kMarks[0], ControlKind::Edit, L"", 13, 108, 9, 10, mark, 0, ControlRole::kStepMark},
+      {kMarks[1], ControlKind::Edit, L"", 30, 108, 9, 10, mark, 0, ControlRole::kStepMark},
+      {kMarks[2], ControlKind::Edit, L"", 47, 108, 9, 10, mark, 0, ControlRole::kStepMark},
+      {kMarks[6], ControlKind::Edit, L"", 115, 109, 9, 10, mark, 0, ControlRole::kStepMark},
+      {kMarks[3], ControlKind::Edit, L"", 64, 108, 9, 10, mark, 0, ControlRole::kStepMark},
+      {kMarks[4], ControlKind::Edit, L"", 81, 108, 9, 10, mark, 0, ControlRole::kStepMark},
+      {kMarks[5], ControlKind::Edit, L"", 98, 107, 9, 10, mark, 0,
+       ControlRole::kStepMark},  // not quite level
       {IDC_STATIC, ControlKind::GroupBox, L"Step", 7, 98, 125, 25, kChild, 0},
-      {kStatus, ControlKind::Edit, L"", 8, 56, 123, 12, kChild | WS_BORDER | ES_READONLY, 0},
+      {kStatus, ControlKind::Edit, L"", 8, 56, 123, 12, kChild | WS_BORDER | ES_READONLY, 0,
+       ControlRole::kStatus},
       {kFrom, ControlKind::Edit, L"", 13, 18, 51, 10, kChild | ES_READONLY, 0},
       {kTo, ControlKind::Edit, L"", 13, 27, 51, 10, kChild | ES_READONLY, 0},
       {IDC_STATIC, ControlKind::GroupBox, L"Versions", 7, 7, 63, 35, kChild, 0},
@@ -112,7 +115,8 @@ DialogTemplate WorkTemplate() {
   dialog.cy = 60;
   dialog.controls = {
       {kWork, ControlKind::PushButton, L"Work", 8, 8, 50, 14, kChild, 0},
-      {kStatus, ControlKind::Edit, L"", 8, 26, 123, 12, kChild | WS_BORDER | ES_READONLY, 0},
+      {kStatus, ControlKind::Edit, L"", 8, 26, 123, 12, kChild | WS_BORDER | ES_READONLY, 0,
+       ControlRole::kStatus},
       {kBar, ControlKind::ProgressBar, L"", 8, 42, 123, 8, kChild | WS_BORDER, 0},
   };
   return dialog;
@@ -248,7 +252,7 @@ class TerminalTest : public ::testing::Test {
       std::unique_lock<std::mutex> lock(mutex);
       if (ended.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
       ADD_FAILURE() << "the dialog did not end within 30 s";
-      terminal.PostToUiThread([&dialog] { dialog.EndDialog(-2); });
+      framework::PostToUiThread([&dialog] { dialog.EndDialog(-2); });
     });
     const int result = dialog.DoModal();
     {
@@ -731,7 +735,7 @@ TEST_F(TerminalTest, CtrlCIsIgnoredWhileAHandlerRunsAndCancelsAfterIt) {
     noted = peer->WaitFor("Ctrl-C ignored: the running operation must finish first.");
     // Once this handler has returned, Ctrl-C again.
     afterHandler = std::thread([] {
-      for (int i = 0; i < 10'000 && framework::HandlerRunning(); ++i) {
+      for (int i = 0; i < 10'000 && framework::HandlerBusy(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       raise(SIGINT);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/framework/handler_thread.h"
+#include "platform/framework/modal_loop.h"
 #include "platform/framework/resources.h"
 #include "platform/framework/ui_thread.h"
 #include "platform/framework/window_backend.h"
@@ -52,7 +53,7 @@ int CDialog::DoModal() {
   m_hWnd = record->Hwnd();
 
   OnInitDialog();
-  if (!record->ended) record->view->RunModal();
+  if (!record->ended) framework::detail::ModalLoop::Instance().Run(*record);
   // The loop may have ended while a handler still runs (it ended the dialog itself): let it
   // finish, doing the window operations it carries over, before the dialog goes away.
   framework::detail::WaitForHandlersOf(record.get());

@@ -19,6 +19,14 @@ enum class ControlKind {
   Picture,      // shows bitmap `imageId` at the bitmap's own pixel size
 };
 
+// What a control is for beyond its kind, where a front-end draws the dialog in its own way (the
+// terminal's panel, a program's events): the status line, a step mark.
+enum class ControlRole {
+  kNone,
+  kStatus,    // the line that tells what the dialog is doing
+  kStepMark,  // one of a row of marks, each for a step done ("V")
+};
+
 struct ControlTemplate {
   int id = IDC_STATIC;
   ControlKind kind = ControlKind::StaticText;
@@ -26,6 +34,7 @@ struct ControlTemplate {
   int x = 0, y = 0, cx = 0, cy = 0;
   DWORD style = WS_CHILD | WS_VISIBLE;  // WS_DISABLED starts it disabled
   UINT imageId = 0;                     // Picture: the bitmap's resource id
+  ControlRole role = ControlRole::kNone;
 };
 
 struct DialogTemplate {

@@ -32,11 +32,9 @@ class HandlerThread {
   }
 
   // UI thread.
-  void Start(WindowBackend& backend, HandlerOwner owner, std::function<void()> handler,
-             std::function<void()> ended) {
+  void Start(HandlerOwner owner, std::function<void()> handler, std::function<void()> ended) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_thread.joinable()) m_thread = std::thread([this] { Loop(); });
-    m_backend = &backend;
     m_owner = owner;
     m_job = std::move(handler);
     m_running = true;
@@ -52,14 +50,12 @@ class HandlerThread {
   // Handler thread.
   void Carry(const std::function<void()>& operation) {
     Carried carried{&operation};
-    WindowBackend* backend;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_carried.push_back(&carried);
-      backend = m_backend;
       m_changed.notify_all();  // the UI thread may be waiting at the end of a modal loop
     }
-    backend->PostToUiThread([] { HandlerThread::Instance().DoCarried(); });
+    PostToUiThread([] { HandlerThread::Instance().DoCarried(); });
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [&] { return carried.done; });
   }
@@ -126,9 +122,9 @@ class HandlerThread {
       lock.unlock();
       job();
       lock.lock();
-      // Posted before the handler counts as returned, so that the backend (which outlives
-      // every dialog's modal loop, and so this handler) is still there.
-      m_backend->PostToUiThread([generation] { HandlerThread::Instance().TakeEnd(generation); });
+      // Posted before the handler counts as returned, so that the backend it wakes (which
+      // outlives every dialog's modal loop, and so this handler) is still there.
+      PostToUiThread([generation] { HandlerThread::Instance().TakeEnd(generation); });
       m_running = false;
       m_owner = nullptr;
       m_changed.notify_all();
@@ -138,7 +134,6 @@ class HandlerThread {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::thread m_thread;
-  WindowBackend* m_backend = nullptr;
   std::function<void()> m_job;
   // The handler thread's side: it runs a handler (of m_owner).
   bool m_running = false;
@@ -153,13 +148,8 @@ class HandlerThread {
 
 }  // namespace
 
-bool HandlerBusy() {
-  return HandlerThread::Instance().Busy();
-}
-
-void StartHandler(WindowBackend& backend, HandlerOwner owner, std::function<void()> handler,
-                  std::function<void()> ended) {
-  HandlerThread::Instance().Start(backend, owner, std::move(handler), std::move(ended));
+void StartHandler(HandlerOwner owner, std::function<void()> handler, std::function<void()> ended) {
+  HandlerThread::Instance().Start(owner, std::move(handler), std::move(ended));
 }
 
 void WaitForHandlersOf(HandlerOwner owner) {
@@ -180,7 +170,7 @@ bool OnHandlerThread() {
   return detail::t_onHandlerThread;
 }
 
-bool HandlerRunning() {
+bool HandlerBusy() {
   return detail::HandlerThread::Instance().Busy();
 }
 

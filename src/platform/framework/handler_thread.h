@@ -5,22 +5,15 @@
 
 #include <functional>
 
-#include "platform/framework/window_backend.h"
-
 namespace framework::detail {
 
 // The dialog a running handler belongs to (any stable address).
 using HandlerOwner = const void*;
 
-// UI thread: a handler runs, as this thread sees it: from StartHandler until its end has been
-// taken here.
-bool HandlerBusy();
-
-// UI thread, no handler busy: runs `handler` for `owner` on the handler thread and returns at
-// once. Its window operations are carried here through `backend`. Once it has returned, its
-// end is posted here through `backend`; taking it clears the busy state and runs `ended`.
-void StartHandler(WindowBackend& backend, HandlerOwner owner, std::function<void()> handler,
-                  std::function<void()> ended);
+// UI thread, no handler busy (HandlerBusy): runs `handler` for `owner` on the handler thread
+// and returns at once. Its window operations are carried here as posted calls. Once it has
+// returned, its end is posted here; taking it clears the busy state and runs `ended`.
+void StartHandler(HandlerOwner owner, std::function<void()> handler, std::function<void()> ended);
 
 // UI thread: returns once no handler of `owner` runs, doing the operations carried over
 // meanwhile, and takes that handler's end. The only place where the user-interface thread

@@ -23,6 +23,16 @@ bool OnHandlerThread();
 
 // True from the moment a handler is started until the user-interface thread has taken its end;
 // may be read on any thread.
-bool HandlerRunning();
+bool HandlerBusy();
+
+// From any thread: has `call` run on the user-interface thread soon, by the modal loop (or by
+// the window's own event loop); never waits for it.
+void PostToUiThread(std::function<void()> call);
+// On the user-interface thread: runs the calls posted so far, in order (a window backend whose
+// own event loop delivers its wake-up calls this from there).
+void RunPostedCalls();
+// `operation` on the user-interface thread: carried there (and done before the handler goes
+// on) from the handler thread, posted from any other thread.
+void SoonOnUiThread(std::function<void()> operation);
 
 }  // namespace framework

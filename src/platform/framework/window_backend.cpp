@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/framework/modal_loop.h"
 #include "platform/framework/ui_thread.h"
 
 namespace framework {
@@ -12,6 +13,7 @@ std::atomic<WindowBackend*> g_windowBackend{nullptr};
 
 void InstallWindowBackend(WindowBackend* backend) {
   g_windowBackend = backend;
+  detail::ModalLoop::Instance().DropPosted();
 }
 
 WindowBackend* CurrentWindowBackend() {

@@ -1,13 +1,14 @@
 #include "platform/framework/window_record.h"
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
 #include <set>
 
 #include "platform/framework/dialog.h"
 #include "platform/framework/handler_thread.h"
 #include "platform/framework/message_map.h"
+#include "platform/framework/modal_loop.h"
+#include "platform/framework/ui_thread.h"
 
 namespace framework::detail {
 
@@ -27,28 +28,6 @@ Registry& Records() {
 // No timer fires more often, as on the handheld (a period of 0 would keep a loop from sleeping).
 constexpr UINT kShortestPeriodMs = 10;
 
-// The clicks given while a handler runs, in order, with the dialog each was given to. Only the
-// user-interface thread touches it.
-struct QueuedCommand {
-  HWND dialog;
-  int id;
-};
-std::deque<QueuedCommand> g_queued;
-
-// The end of a handler, on the user-interface thread: the queued clicks are delivered in order
-// until one of them starts a handler again; once none runs, the backend hears of it.
-void HandlerEnded(WindowBackend& backend) {
-  while (!HandlerBusy() && !g_queued.empty()) {
-    const QueuedCommand queued = g_queued.front();
-    g_queued.pop_front();
-    DialogRecord* dialog = LookupDialog(queued.dialog);
-    if (dialog == nullptr) continue;
-    const CommandOutcome outcome = dialog->ended ? CommandOutcome::kEnded : dialog->Run(queued.id);
-    if (dialog->view) dialog->view->QueuedCommandDone(queued.id, outcome);
-  }
-  if (!HandlerBusy()) backend.HandlerFinished();
-}
-
 // Runs a message-map entry: the framework's own (OK, Cancel) on this thread, the application's
 // as a handler.
 void Dispatch(DialogRecord& record, const MessageMapEntry& entry, UINT_PTR argument) {
@@ -57,10 +36,9 @@ void Dispatch(DialogRecord& record, const MessageMapEntry& entry, UINT_PTR argum
     entry.call(owner, argument);
     return;
   }
-  WindowBackend& backend = record.backend;
   StartHandler(
-      backend, &record, [&owner, &entry, argument] { entry.call(owner, argument); },
-      [&backend] { HandlerEnded(backend); });
+      &record, [&owner, &entry, argument] { entry.call(owner, argument); },
+      [] { ModalLoop::Instance().HandlerEnded(); });
 }
 
 }  // namespace
@@ -177,13 +155,14 @@ DialogRecord::DialogRecord(const DialogTemplate& dialogTemplate, CDialog& owner,
     states.push_back(std::move(state));
     controls.push_back(std::make_unique<ControlRecord>(*this, i));
   }
+  ModalLoop::Instance().Added(*this);
 }
 
 DialogRecord::~DialogRecord() {
   // The view goes first: it may still read what the dialog showed last.
   view.reset();
   controls.clear();
-  std::erase_if(g_queued, [this](const QueuedCommand& queued) { return queued.dialog == this; });
+  ModalLoop::Instance().Removed(*this);
 }
 
 ControlRecord* DialogRecord::Control(int controlId) {
@@ -247,7 +226,7 @@ CommandOutcome DialogRecord::Command(int commandId) {
   if (!HandlerBusy()) return Run(commandId);
   // The close guard: nothing ends the dialog while a handler runs.
   if (commandId == IDOK || commandId == IDCANCEL) return CommandOutcome::kBusy;
-  g_queued.push_back({Hwnd(), commandId});
+  ModalLoop::Instance().Queue(*this, commandId);
   return CommandOutcome::kQueued;
 }
 

@@ -87,6 +87,7 @@ struct DialogRecord : WindowRecord, DialogModel {
   bool Ended() const override { return ended; }
   int Result() const override { return result; }
   bool Busy() const override;
+  DialogView* View() const override { return view.get(); }
   CommandOutcome Command(int id) override;
   CommandOutcome Tick(UINT_PTR timerId) override;
   void FireTimers(TimerClock::time_point now) override;
@@ -107,6 +108,10 @@ struct DialogRecord : WindowRecord, DialogModel {
   HICON smallIcon = nullptr;
   bool ended = false;
   int result = -1;
+  // The end of the input, as the modal loop has handled it for this dialog: the user was told
+  // that Cancel waits for the running handler; Cancel was given.
+  bool cancelWaitTold = false;
+  bool endCancelGiven = false;
 };
 
 // The live record a handle names; null for any other value.

@@ -2,47 +2,19 @@
 
 #include <QApplication>
 #include <QThread>
-#include <algorithm>
-#include <vector>
+#include <QTimer>
 
 #include "platform/framework/qt/qt_dialog.h"
 #include "platform/framework/ui_thread.h"
-#include "platform/linux/linux_backend.h"
 
 namespace framework::qt {
 
-struct QtBackend::Impl : platform::linux_backend::StopSignalFrontEnd {
+struct QtBackend::Impl {
   std::unique_ptr<QApplication> ownApplication;
   // Lives on the user-interface thread: calls posted to it run there.
   std::unique_ptr<QObject> uiContext;
-  std::vector<QtDialogView*> showing;  // innermost last
-  platform::linux_backend::LinuxBackend* signallingMachine = nullptr;
-
-  // `operation` on the user-interface thread: carried there and done before a handler goes
-  // on, posted from any other thread.
-  void OnUiThread(std::function<void()> operation) {
-    if (OnHandlerThread()) {
-      CallOnUiThread(operation);
-    } else {
-      QMetaObject::invokeMethod(uiContext.get(), std::move(operation), Qt::QueuedConnection);
-    }
-  }
-
-  // StopSignalFrontEnd: outside an update every stop signal ends the program, as it always did.
-  bool Take(int /*signal*/) override { return false; }
-  void Note(const std::string& text) override {
-    const QString note = QString::fromStdString(text);
-    OnUiThread([this, note] {
-      for (QtDialogView* view : showing) view->ShowNote(note);
-    });
-  }
-  void CloseDialogs() override {
-    OnUiThread([this] {
-      const std::vector<QtDialogView*> views = showing;
-      for (auto view = views.rbegin(); view != views.rend(); ++view) (*view)->Close();
-    });
-  }
-  void Restore() override {}
+  // Ends a wait at the framework's deadline.
+  std::unique_ptr<QTimer> deadline;
 };
 
 QtBackend::QtBackend(int& argc, char** argv) : m_impl(std::make_unique<Impl>()) {
@@ -53,41 +25,51 @@ QtBackend::QtBackend(int& argc, char** argv) : m_impl(std::make_unique<Impl>()) 
   // before the main window shows must not stop the main window's loop.
   QApplication::setQuitOnLastWindowClosed(false);
   m_impl->uiContext = std::make_unique<QObject>();
+  m_impl->deadline = std::make_unique<QTimer>();
+  m_impl->deadline->setSingleShot(true);
 }
 
 QtBackend::~QtBackend() {
-  if (m_impl->signallingMachine != nullptr)
-    m_impl->signallingMachine->SetStopSignalFrontEnd(nullptr);
+  m_impl->deadline.reset();
   m_impl->uiContext.reset();
   m_impl->ownApplication.reset();
 }
 
-bool QtBackend::RouteStopSignals(platform::Backend& machine) {
-  auto* linuxMachine = dynamic_cast<platform::linux_backend::LinuxBackend*>(&machine);
-  if (linuxMachine == nullptr || !linuxMachine->SetStopSignalFrontEnd(m_impl.get())) return false;
-  m_impl->signallingMachine = linuxMachine;
-  return true;
-}
-
 QDialog* QtBackend::ActiveDialog() const {
-  return m_impl->showing.empty() ? nullptr : &m_impl->showing.back()->Dialog();
+  DialogModel* active = framework::ActiveDialog();
+  auto* view = active != nullptr ? static_cast<QtDialogView*>(active->View()) : nullptr;
+  return view != nullptr ? &view->Dialog() : nullptr;
 }
 
 std::unique_ptr<DialogView> QtBackend::CreateView(DialogModel& dialog) {
   if (QApplication::instance() == nullptr) return nullptr;
-  Impl* impl = m_impl.get();
-  return std::make_unique<QtDialogView>(dialog, [impl](QtDialogView* view, bool shown) {
-    auto& showing = impl->showing;
-    if (shown) {
-      showing.push_back(view);
-    } else {
-      showing.erase(std::remove(showing.begin(), showing.end(), view), showing.end());
-    }
-  });
+  return std::make_unique<QtDialogView>(dialog);
 }
 
-void QtBackend::PostToUiThread(std::function<void()> call) {
-  QMetaObject::invokeMethod(m_impl->uiContext.get(), std::move(call), Qt::QueuedConnection);
+void QtBackend::Wait(DialogView& /*active*/, std::optional<TimerClock::time_point> deadline,
+                     bool /*wantInput*/) {
+  const int ms = MillisecondsUntil(deadline);
+  if (ms >= 0) m_impl->deadline->start(ms);
+  // Returns once it has handled what came: a click, a repaint, the deadline, a wake-up.
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  m_impl->deadline->stop();
+}
+
+void QtBackend::Wake() {
+  // The posted calls also run where Qt's own loop runs (a test's event loop, a nested one).
+  QMetaObject::invokeMethod(
+      m_impl->uiContext.get(), [] { RunPostedCalls(); }, Qt::QueuedConnection);
+}
+
+InputState QtBackend::Input(std::string& /*cause*/) {
+  return InputState::kNone;  // the window's input arrives as events while it waits
+}
+
+void QtBackend::ShowNote(const std::string& text) {
+  const QString note = QString::fromStdString(text);
+  for (DialogModel* dialog : ShowingDialogs()) {
+    if (auto* view = static_cast<QtDialogView*>(dialog->View())) view->ShowNote(note);
+  }
 }
 
 void QtBackend::Beep(UINT /*type*/) {
@@ -95,7 +77,8 @@ void QtBackend::Beep(UINT /*type*/) {
   if (QThread::currentThread() == m_impl->uiContext->thread()) {
     QApplication::beep();
   } else {
-    PostToUiThread([] { QApplication::beep(); });
+    QMetaObject::invokeMethod(
+        m_impl->uiContext.get(), [] { QApplication::beep(); }, Qt::QueuedConnection);
   }
 }
 

@@ -9,10 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <algorithm>
-#include <chrono>
-#include <optional>
 
 #include "platform/framework/dialog_units.h"
 #include "platform/framework/qt/qt_images.h"
@@ -75,21 +72,15 @@ void TemplateDialog::closeEvent(QCloseEvent* event) {
 
 // --- QtDialogView --------------------------------------------------------------------------
 
-QtDialogView::QtDialogView(DialogModel& model, std::function<void(QtDialogView*, bool)> shown)
+QtDialogView::QtDialogView(DialogModel& model)
     : m_model(model),
-      m_shown(std::move(shown)),
-      m_dialog(std::make_unique<TemplateDialog>(model, CloseCommand(model.Template()))),
-      m_timer(std::make_unique<QTimer>()) {
+      m_dialog(std::make_unique<TemplateDialog>(model, CloseCommand(model.Template()))) {
   Build(model.Template());
-  m_timer->setSingleShot(true);
-  QObject::connect(m_timer.get(), &QTimer::timeout, m_dialog.get(), [this] {
-    m_model.FireTimers(TimerClock::now());
-    ArmTimer();
-  });
+  // Modal as exec() would make it; the framework's loop waits in Qt's event loop meanwhile.
+  m_dialog->setWindowModality(Qt::ApplicationModal);
 }
 
 QtDialogView::~QtDialogView() {
-  m_timer.reset();
   m_controls.clear();
   m_dialog.reset();
 }
@@ -183,14 +174,15 @@ QWidget* QtDialogView::Control(int id) const {
   return found != m_controls.end() ? found->second : nullptr;
 }
 
-void QtDialogView::RunModal() {
-  if (m_shown) m_shown(this, true);
-  m_dialog->exec();
-  if (m_shown) m_shown(this, false);
+void QtDialogView::Show() {
+  m_dialog->show();
+}
+
+void QtDialogView::Hide() {
+  m_dialog->hide();
 }
 
 void QtDialogView::End(int result) {
-  m_timer->stop();
   m_dialog->Finish(result);
 }
 
@@ -213,10 +205,6 @@ void QtDialogView::ShowNote(const QString& note) {
   m_dialog->setWindowTitle(m_caption + QStringLiteral(" - ") + note);
 }
 
-void QtDialogView::Close() {
-  m_model.Abandon(IDCANCEL);
-}
-
 void QtDialogView::Enable(int id, bool enabled) {
   if (QWidget* widget = Control(id)) widget->setEnabled(enabled);
 }
@@ -230,25 +218,6 @@ void QtDialogView::SetProgressPos(int id, int position) {
   if (auto* bar = qobject_cast<QProgressBar*>(Control(id))) {
     bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
   }
-}
-
-void QtDialogView::TimerStarted(UINT_PTR /*timerId*/, UINT /*periodMs*/) {
-  ArmTimer();
-}
-
-void QtDialogView::TimerKilled(UINT_PTR /*timerId*/) {
-  ArmTimer();
-}
-
-void QtDialogView::ArmTimer() {
-  const std::optional<TimerClock::time_point> next = m_model.NextTimer();
-  if (!next) {
-    m_timer->stop();
-    return;
-  }
-  // Rounded up: firing before the timer is due would only mean firing again.
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - TimerClock::now());
-  m_timer->start(static_cast<int>(std::clamp<long long>(left.count(), 0, 0x7FFFFFFF)));
 }
 
 void QtDialogView::SetIcon(HICON icon, bool /*big*/) {

@@ -12,7 +12,6 @@
 #include "platform/framework/window_backend.h"
 
 class QCloseEvent;
-class QTimer;
 class QWidget;
 
 namespace framework::qt {
@@ -28,7 +27,7 @@ class TemplateDialog : public QDialog {
  public:
   TemplateDialog(DialogModel& model, int closeCommand);
 
-  // Ends exec() with `result`; the framework decided it.
+  // Ends the dialog with `result` and hides it; the framework decided it.
   void Finish(int result);
 
   // Escape, and anything else that would reject the dialog: the Cancel command.
@@ -48,40 +47,31 @@ class TemplateDialog : public QDialog {
 
 class QtDialogView : public DialogView {
  public:
-  // `shown` is told when the modal loop starts (true) and ends (false).
-  QtDialogView(DialogModel& model, std::function<void(QtDialogView*, bool)> shown);
+  explicit QtDialogView(DialogModel& model);
   ~QtDialogView() override;
 
   TemplateDialog& Dialog() { return *m_dialog; }
   // A note for the user during an update: shown in the title bar after the caption.
   void ShowNote(const QString& note);
-  // The program ends (a stop signal waited for the update): the dialog ends with IDCANCEL at
-  // once, as an abandoned one.
-  void Close();
 
-  void RunModal() override;
+  void Show() override;
+  void Hide() override;
   void End(int result) override;
   void SetText(int id, const std::wstring& text) override;
   void Enable(int id, bool enabled) override;
   void SetProgressRange(int id, int lower, int upper) override;
   void SetProgressPos(int id, int position) override;
-  void TimerStarted(UINT_PTR timerId, UINT periodMs) override;
-  void TimerKilled(UINT_PTR timerId) override;
   void SetIcon(HICON icon, bool big) override;
   void Center() override;
 
  private:
   void Build(const DialogTemplate& dialog);
   QWidget* Control(int id) const;
-  // Sets the one timer for when the model's next timer is due.
-  void ArmTimer();
 
   DialogModel& m_model;
-  std::function<void(QtDialogView*, bool)> m_shown;
   std::unique_ptr<TemplateDialog> m_dialog;
   QString m_caption;
   std::map<int, QWidget*> m_controls;  // owned by the dialog
-  std::unique_ptr<QTimer> m_timer;     // fires the model's timers as they come due
 };
 
 }  // namespace framework::qt

@@ -135,15 +135,13 @@ PanelLayout::PanelLayout(const DialogTemplate& dialog) : m_dialog(dialog) {
     if (std::abs(controls[a].y - controls[b].y) > kRowSlack) return controls[a].y < controls[b].y;
     return controls[a].x < controls[b].x;
   });
-  for (int c = 0; c < count; ++c) {
-    if (!Visible(controls[c]) || controls[c].kind != ControlKind::Edit || IsMark(c)) continue;
-    if (m_status == -1 || controls[c].cx > controls[m_status].cx) m_status = c;
+  for (int c = 0; c < count && m_status == -1; ++c) {
+    if (Visible(controls[c]) && controls[c].role == ControlRole::kStatus) m_status = c;
   }
 }
 
 bool PanelLayout::IsMark(int index) const {
-  const ControlTemplate& control = m_dialog.controls[index];
-  return control.kind == ControlKind::Edit && control.cx < kMarkWidth;
+  return m_dialog.controls[index].role == ControlRole::kStepMark;
 }
 
 std::vector<PanelLayout::Block> PanelLayout::Arrange(int container,

@@ -2,8 +2,8 @@
 // as headings with the controls inside them indented; controls whose tops stand level on one
 // line, left to right (a row of marks); a static text just above or left of an edit or a
 // progress bar as that control's label ("Status: Ready"); static and edit texts as their text,
-// an edit too narrow for more than a mark as "[V]" or "[ ]"; a progress bar as a bar with its
-// percentage; a push button as "[d] Download", or "(d) Download disabled"; a picture as the
+// a step mark (the template says which edits are) as "[V]" or "[ ]"; a progress bar as a bar with
+// its percentage; a push button as "[d] Download", or "(d) Download disabled"; a picture as the
 // text lines of its bitmap.
 #pragma once
 
@@ -30,8 +30,6 @@ int ProgressPercent(const ControlState& bar);
 
 class PanelLayout {
  public:
-  // An edit narrower than this (in dialog units: under four characters) is a mark.
-  static constexpr int kMarkWidth = 16;
   static constexpr int kBarCells = 20;
 
   explicit PanelLayout(const DialogTemplate& dialog);
@@ -41,9 +39,9 @@ class PanelLayout {
   std::vector<std::string> Render(const std::vector<ControlState>& states, std::size_t width,
                                   bool live) const;
 
-  // The status line: the widest edit that is no mark (the first of equals); -1 when none.
+  // The status line: the first visible control of the template's status role; -1 when none.
   int StatusControl() const { return m_status; }
-  // Whether control `index` is a mark: an edit narrower than kMarkWidth.
+  // Whether control `index` is a step mark, as the template says.
   bool IsMark(int index) const;
   // The marks, left to right ("[VV.....]": a mark's text, '.' for an empty one); "" when the
   // dialog has none.

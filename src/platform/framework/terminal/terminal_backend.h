@@ -11,43 +11,36 @@
 // handler; the dialog's last status then goes to the system log.
 //
 // In the program the machine catches the stop signals (platform::linux_backend::StopSignals)
-// and this backend is their front-end: outside an update it takes Ctrl-C and SIGHUP as above;
-// during one a signal's note is printed among the status lines, and when the update has ended
-// with a signal waiting, every dialog ends. Before the process ends by a signal, the terminal's
-// echo is put back.
+// and the framework routes them here (stop_signal_routing.h): outside an update this backend
+// takes Ctrl-C and SIGHUP as above; during one a signal's note is printed among the status
+// lines. Before the process ends by a signal, the terminal's echo is put back.
 //
-// Threads: the caller of DoModal is the user-interface thread; it runs the modal loop, a poll()
-// on the input, a self-pipe of Ctrl-C and SIGHUP, an eventfd that PostToUiThread rings (the
-// handler's window operations and its end come that way), with the time-out to the next timer.
-// The handlers run on the handler thread.
+// Threads: the caller of DoModal is the user-interface thread; it runs the framework's modal
+// loop, which waits here: a poll() on the input, a self-pipe of Ctrl-C and SIGHUP, and an
+// eventfd that the loop's wake-up rings (the handler's window operations and its end come that
+// way), with the time-out to the next timer. The handlers run on the handler thread. Input on a
+// terminal is live (InputPacing::kLive), a script's lines are typed ahead (kTypedAhead).
 //
 // In the program's main(), after platform::Install(&machine):
-//   framework::terminal::TerminalBackend terminal;  // standard input and output
-//   machine.SetBeepSink(framework::BeepOnWindow);   // beeps ring the terminal's bell
-//   terminal.RouteStopSignals(machine);             // after machine.CatchStopSignals()
+//   framework::terminal::TerminalBackend terminal;       // standard input and output
+//   machine.SetBeepSink(framework::BeepOnWindow);        // beeps ring the terminal's bell
+//   framework::ScopedStopSignalRouting routed(machine, terminal);  // after CatchStopSignals()
 //   return machine.ExitStatus(framework::Run(terminal));
 #pragma once
 
 #include <termios.h>
 #include <unistd.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/framework/terminal/input_lines.h"
 #include "platform/framework/terminal/interrupt_signals.h"
 #include "platform/framework/terminal/terminal_screen.h"
 #include "platform/framework/window_backend.h"
-#include "platform/linux/stop_signals.h"
-
-namespace platform::linux_backend {
-class LinuxBackend;
-}
 
 namespace framework::terminal {
 
@@ -59,7 +52,7 @@ using LostTerminalLog = std::function<void(const std::string& text)>;
 // Writes `text` to the system log under the ident "vkm310-loader".
 void WriteLostTerminalLog(const std::string& text);
 
-class TerminalBackend : public WindowBackend, private platform::linux_backend::StopSignalFrontEnd {
+class TerminalBackend : public WindowBackend {
  public:
   // Construct it on the thread that runs the dialogs. `input` and `output` stay the caller's
   // (they are not closed); while the backend lives, a terminal on `input` does not echo (the
@@ -70,44 +63,34 @@ class TerminalBackend : public WindowBackend, private platform::linux_backend::S
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  // When `machine` is the Linux backend and catches the stop signals, this backend is their
-  // front-end until it is destroyed. Returns whether it is.
-  bool RouteStopSignals(platform::Backend& machine);
-
   // WindowBackend
   std::unique_ptr<DialogView> CreateView(DialogModel& dialog) override;
-  void PostToUiThread(std::function<void()> call) override;
   // The bell; nothing when the output is no terminal.
   void Beep(UINT type) override;
-  // What waited for the handler is taken now: a script's next line, a Cancel at the end of the
-  // input.
-  void HandlerFinished() override;
+  InputPacing Pacing() const override;
+  void Wait(DialogView& active, std::optional<TimerClock::time_point> deadline,
+            bool wantInput) override;
+  void Wake() override;
+  InputState Input(std::string& cause) override;
+  void ForwardInput(DialogView& active) override;
+  // Ctrl-C and SIGHUP, as the machine hands them over.
+  bool TakeSignal(int signal) override;
+  void ShowNote(const std::string& text) override;
+  void Restore() override;
 
   // --- For the views ---------------------------------------------------------------------------
-  void RunModal(TerminalDialogView& view);
   TerminalScreen& Screen() { return m_screen; }
+  // The panel at the bottom of a terminal is `view`'s (null: none).
+  void ShowPanelOf(TerminalDialogView* view);
   // The terminal has gone: hung up, or its input or output failed.
   bool TerminalLost() const;
   // The view goes: when the terminal was lost, its summary goes to the lost-terminal log.
   void Forget(TerminalDialogView& view);
 
  private:
-  void RunPosted();
-  void TakeSignals(TerminalDialogView& view);
-  void TakeInput(TerminalDialogView& view);
-  void FireTimers();
-  // Waits for a posted call (a handler's window operation, its end), a signal, input or a timer.
-  void Wait(TerminalDialogView& view);
-  void ShowPanelOf(TerminalDialogView* view);
-  // `operation` on the user-interface thread: carried there and done before a handler goes on,
-  // posted from any other thread.
-  void OnUiThread(std::function<void()> operation);
-
-  // StopSignalFrontEnd
-  bool Take(int signal) override;
-  void Note(const std::string& text) override;
-  void CloseDialogs() override;
-  void Restore() override;
+  // Ctrl-C goes to the dialog that shows as its Cancel; SIGHUP loses the terminal. Returns
+  // whether a signal had come.
+  bool TakeSignals(TerminalDialogView& active);
 
   int m_input;
   bool m_inputIsTerminal;
@@ -117,16 +100,11 @@ class TerminalBackend : public WindowBackend, private platform::linux_backend::S
   TerminalScreen m_screen;
   InterruptSignals m_signals;
   LostTerminalLog m_lostLog;
-  int m_wake = -1;  // eventfd rung by PostToUiThread
-  std::mutex m_postedMutex;
-  std::deque<std::function<void()>> m_posted;
+  int m_wake = -1;  // eventfd rung by Wake and TakeSignal
+  std::mutex m_signalsMutex;
   std::vector<int> m_routedSignals;  // Ctrl-C and SIGHUP the machine handed over
   bool m_hungUp = false;
-  std::vector<TerminalDialogView*> m_views;    // every view that exists
-  std::vector<TerminalDialogView*> m_running;  // views whose modal loop runs, innermost last
-  platform::linux_backend::LinuxBackend* m_signallingMachine = nullptr;
-
-  friend class TerminalDialogView;
+  TerminalDialogView* m_panelOf = nullptr;  // whose panel the screen draws
 };
 
 }  // namespace framework::terminal

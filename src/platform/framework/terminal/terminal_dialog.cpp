@@ -51,10 +51,6 @@ std::string TerminalDialogView::NameOf(int id) const {
 
 // --- DialogView --------------------------------------------------------------------------------
 
-void TerminalDialogView::RunModal() {
-  m_backend.RunModal(*this);
-}
-
 void TerminalDialogView::End(int /*result*/) {}
 
 void TerminalDialogView::Enable(int id, bool enabled) {
@@ -121,6 +117,7 @@ std::string TerminalDialogView::StatusLine() const {
 // --- The modal loop's side ---------------------------------------------------------------------
 
 void TerminalDialogView::Show() {
+  m_backend.ShowPanelOf(this);
   m_shown = true;
   m_printedStatus = StatusLine();
   // What a log is told from now on is what changes after the panel.
@@ -136,12 +133,16 @@ void TerminalDialogView::Show() {
       m_printedTexts[index] = States()[i].text;
     }
   }
-  if (Screen().IsTerminal()) return;  // the loop draws the panel
-  for (const std::string& line : Panel(kLineWidth)) Screen().Line(line);
-  m_shownPanel = m_layout.Render(States(), kLineWidth, false);
+  if (!Screen().IsTerminal()) {
+    for (const std::string& line : Panel(kLineWidth)) Screen().Line(line);
+    m_shownPanel = m_layout.Render(States(), kLineWidth, false);
+  }
+  Screen().Redraw();
 }
 
-void TerminalDialogView::Leave() {
+void TerminalDialogView::Hide() {
+  Screen().Redraw();
+  m_backend.ShowPanelOf(nullptr);
   if (Screen().IsTerminal()) return;
   // A log ends with what the dialog showed last, when it differs from what it showed first.
   const std::vector<std::string> last = Panel(kLineWidth);
@@ -172,36 +173,28 @@ void TerminalDialogView::Typed(const std::string& line) {
 }
 
 void TerminalDialogView::Interrupted() {
-  if (m_model.Busy()) {
+  const CommandOutcome outcome = m_model.Command(IDCANCEL);
+  if (outcome == CommandOutcome::kBusy) {
     Note("Ctrl-C ignored: the running operation must finish first.");
     return;
   }
-  Take(IDCANCEL, "Cancel (Ctrl-C)");
+  Told(outcome, "Cancel (Ctrl-C)");
 }
 
-void TerminalDialogView::NoMoreInput(const std::string& why) {
-  if (m_model.Ended()) return;
-  if (m_model.Busy()) {
-    // Looked at again when the handler has finished (TerminalBackend::HandlerFinished).
-    if (!m_endNoted) Note(why + ": Cancel once the running operation has finished.");
-    m_endNoted = true;
-    return;
-  }
-  if (!m_endCancelSent) {
-    m_endCancelSent = true;
-    Take(IDCANCEL, "Cancel (" + why + ")");
-    return;
-  }
-  // Cancel was taken and the dialog goes on, but nobody can answer it any more.
-  m_model.Abandon(IDCANCEL);
+void TerminalDialogView::CommandGiven(int id, const std::string& cause, CommandOutcome outcome) {
+  Told(outcome, (id == IDCANCEL ? std::string("Cancel") : NameOf(id)) + " (" + cause + ")");
 }
 
-void TerminalDialogView::Close() {
-  if (!m_model.Ended()) m_model.Abandon(IDCANCEL);
+void TerminalDialogView::CancelWaits(const std::string& cause) {
+  Note(cause + ": Cancel once the running operation has finished.");
 }
 
 void TerminalDialogView::Take(int command, const std::string& name) {
-  switch (m_model.Command(command)) {
+  Told(m_model.Command(command), name);
+}
+
+void TerminalDialogView::Told(CommandOutcome outcome, const std::string& name) {
+  switch (outcome) {
     case CommandOutcome::kTaken:
       Screen().Line("> " + name);
       return;
@@ -223,10 +216,6 @@ void TerminalDialogView::Take(int command, const std::string& name) {
 
 void TerminalDialogView::Note(const std::string& text) {
   Screen().Line(text);
-}
-
-bool TerminalDialogView::WaitsForUser() const {
-  return !m_model.Ended() && !m_model.Busy() && !m_model.NextTimer();
 }
 
 std::string TerminalDialogView::Summary() const {

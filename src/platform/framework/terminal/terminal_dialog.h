@@ -1,7 +1,7 @@
 // One dialog in the terminal: how it is drawn and printed, and how the user's keys, Ctrl-C and
 // the end of the input become its commands. What it shows, its timers and what becomes of a
-// command are the framework's (DialogModel); the modal loop that feeds it is the backend's
-// (terminal_backend.h). Every call arrives on the user-interface thread.
+// command are the framework's (DialogModel), and so is the modal loop that feeds it, with its
+// rules for the end of the input. Every call arrives on the user-interface thread.
 #pragma once
 
 #include <map>
@@ -24,7 +24,9 @@ class TerminalDialogView : public DialogView {
   DialogModel& Model() { return m_model; }
 
   // DialogView
-  void RunModal() override;
+  // The loop starts: the dialog shows. The loop has ended: what it shows last.
+  void Show() override;
+  void Hide() override;
   void End(int result) override;
   void SetText(int /*id*/, const std::wstring& /*text*/) override {}
   void Enable(int id, bool enabled) override;
@@ -32,28 +34,17 @@ class TerminalDialogView : public DialogView {
   void SetProgressPos(int id, int position) override;
   void Refreshed() override;
   void QueuedCommandDone(int id, CommandOutcome outcome) override;
+  void CommandGiven(int id, const std::string& cause, CommandOutcome outcome) override;
+  void CancelWaits(const std::string& cause) override;
   void SetIcon(HICON /*icon*/, bool /*big*/) override {}
   void Center() override {}
 
-  // --- For the backend's modal loop ----------------------------------------------------------
-  bool Ended() const { return m_model.Ended(); }
-  // The loop starts: the dialog shows. The loop has ended: what it shows last.
-  void Show();
-  void Leave();
+  // --- For the backend ------------------------------------------------------------------------
   std::vector<std::string> Panel(std::size_t width) const;
   // A line the user typed.
   void Typed(const std::string& line);
-  // Ctrl-C: Cancel, unless a handler runs (then it is only noted).
+  // Ctrl-C: Cancel (refused, with a note, while a handler runs).
   void Interrupted();
-  // Nobody can type any more (`why`: "end of input", "terminal lost"): Cancel as soon as no
-  // handler runs; if the dialog goes on even so, it is abandoned with IDCANCEL.
-  void NoMoreInput(const std::string& why);
-  // The program ends (a stop signal waited for the update): the dialog ends with IDCANCEL at
-  // once, as an abandoned one; a handler that still runs finishes before DoModal returns.
-  void Close();
-  // A script's next line is taken only while the dialog waits for its user: no handler runs
-  // and no timer of its own is set (the timer's work comes first).
-  bool WaitsForUser() const;
   // For the system log when the terminal has gone: the caption, the last status, the result.
   std::string Summary() const;
 
@@ -64,7 +55,9 @@ class TerminalDialogView : public DialogView {
   // The status text as a line of its own (in a log with the marks: "Ready  [VV.....]"); ""
   // for none.
   std::string StatusLine() const;
+  // Gives command `command` to the dialog and tells what became of it.
   void Take(int command, const std::string& name);
+  void Told(CommandOutcome outcome, const std::string& name);
   void Note(const std::string& text);
   TerminalScreen& Screen() const;
   const std::vector<ControlState>& States() const { return m_model.Controls(); }
@@ -81,8 +74,6 @@ class TerminalDialogView : public DialogView {
   std::map<int, std::wstring> m_printedTexts;
   std::vector<std::string> m_shownPanel;  // without the keys' line
   bool m_shown = false;
-  bool m_endNoted = false;
-  bool m_endCancelSent = false;
 };
 
 }  // namespace framework::terminal

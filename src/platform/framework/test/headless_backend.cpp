@@ -48,29 +48,12 @@ class HeadlessBackend::View : public DialogView {
   ~View() override {
     // The dialog goes: what it showed last stays to be asked.
     m_backend.m_lastGone = std::make_shared<const Snapshot>(&m_model);
-    Leave();
   }
 
   DialogModel& Model() { return m_model; }
 
-  void RunModal() override {
-    m_backend.m_stack.push_back(this);
-    Record(EventKind::Shown);
-    while (!m_model.Ended()) {
-      // The user waits while a handler runs: what it carries over and its end arrive here.
-      m_backend.RunPosted(m_model.Busy());
-      if (m_model.Ended() || m_model.Busy()) continue;
-      if (m_backend.m_actions.empty()) {
-        // The script is over while the dialog still shows: give up on it.
-        m_model.Abandon(-1);
-        break;
-      }
-      UserAction action = std::move(m_backend.m_actions.front());
-      m_backend.m_actions.pop_front();
-      m_backend.Perform(*this, action);
-    }
-    Leave();
-  }
+  void Show() override { Record(EventKind::Shown); }
+  void Hide() override {}
 
   void End(int result) override {
     m_backend.m_lastResult = result;
@@ -134,8 +117,6 @@ class HeadlessBackend::View : public DialogView {
     m_backend.Record(Make(kind, id, value));
   }
 
-  void Leave() { std::erase(m_backend.m_stack, this); }
-
   HeadlessBackend& m_backend;
   DialogModel& m_model;
 };
@@ -153,15 +134,14 @@ CommandOutcome HeadlessBackend::Inject(const UserAction& action) {
     if (action.kind == UserAction::Kind::Call) {
       if (action.call) action.call();
       outcome = CommandOutcome::kTaken;
-    } else if (!m_stack.empty()) {
-      outcome = Perform(*m_stack.back(), action);
+    } else if (DialogModel* active = ActiveDialog()) {
+      outcome = Perform(*active, action);
     }
   });
   return outcome;
 }
 
-CommandOutcome HeadlessBackend::Perform(View& view, const UserAction& action) {
-  DialogModel& model = view.Model();
+CommandOutcome HeadlessBackend::Perform(DialogModel& model, const UserAction& action) {
   if (action.kind == UserAction::Kind::Call) {
     if (action.call) action.call();
     return CommandOutcome::kTaken;
@@ -171,7 +151,11 @@ CommandOutcome HeadlessBackend::Perform(View& view, const UserAction& action) {
   if (action.kind == UserAction::Kind::Escape) id = IDCANCEL;
   if (action.kind == UserAction::Kind::Close) id = CloseCommand(model.Template());
   // Recorded before the framework acts on it, so that what an OK or Cancel does follows it.
-  m_events.push_back(view.Make(tick ? EventKind::Tick : EventKind::Command, id));
+  Event recorded;
+  recorded.kind = tick ? EventKind::Tick : EventKind::Command;
+  recorded.dialog = model.Template().id;
+  recorded.id = id;
+  m_events.push_back(std::move(recorded));
   const std::size_t index = m_events.size() - 1;
   const CommandOutcome outcome =
       tick ? model.Tick(static_cast<UINT_PTR>(action.id)) : model.Command(id);
@@ -185,25 +169,32 @@ CommandOutcome HeadlessBackend::Perform(View& view, const UserAction& action) {
   return outcome;
 }
 
-void HeadlessBackend::RunPosted(bool wait) {
-  for (;;) {
-    std::function<void()> call;
-    {
-      std::unique_lock<std::mutex> lock(m_postedMutex);
-      if (wait) m_postedArrived.wait(lock, [&] { return !m_posted.empty(); });
-      if (m_posted.empty()) return;
-      call = std::move(m_posted.front());
-      m_posted.pop_front();
-    }
-    call();
-    wait = false;
-  }
+// --- The scripted user's side of the modal loop ------------------------------------------------
+
+void HeadlessBackend::Wait(DialogView& /*active*/,
+                           std::optional<TimerClock::time_point> /*deadline*/, bool /*wantInput*/) {
+  // The user waits while a handler runs: what it carries over and its end wake the loop.
+  std::unique_lock<std::mutex> lock(m_wakeMutex);
+  m_woken.wait(lock, [&] { return m_wakeWaits; });
+  m_wakeWaits = false;
 }
 
-void HeadlessBackend::PostToUiThread(std::function<void()> call) {
-  std::lock_guard<std::mutex> lock(m_postedMutex);
-  m_posted.push_back(std::move(call));
-  m_postedArrived.notify_all();
+void HeadlessBackend::Wake() {
+  std::lock_guard<std::mutex> lock(m_wakeMutex);
+  m_wakeWaits = true;
+  m_woken.notify_all();
+}
+
+InputState HeadlessBackend::Input(std::string& cause) {
+  if (!m_actions.empty()) return InputState::kReady;
+  cause = "the scripted user ran out of actions";
+  return InputState::kEnded;
+}
+
+void HeadlessBackend::ForwardInput(DialogView& /*active*/) {
+  UserAction action = std::move(m_actions.front());
+  m_actions.pop_front();
+  if (DialogModel* active = ActiveDialog()) Perform(*active, action);
 }
 
 std::vector<Event> HeadlessBackend::EventsOf(EventKind kind) const {
@@ -253,7 +244,7 @@ void HeadlessBackend::Record(Event event) {
 }
 
 HeadlessBackend::Snapshot HeadlessBackend::Current() const {
-  if (!m_stack.empty()) return Snapshot(&m_stack.back()->Model());
+  if (const DialogModel* active = ActiveDialog()) return Snapshot(active);
   return m_lastGone ? *m_lastGone : Snapshot();
 }
 
@@ -293,14 +284,6 @@ HICON HeadlessBackend::Icon(bool big) const {
 
 std::unique_ptr<DialogView> HeadlessBackend::CreateView(DialogModel& dialog) {
   return std::make_unique<View>(*this, dialog);
-}
-
-ScopedHeadlessBackend::ScopedHeadlessBackend() : m_previous(CurrentWindowBackend()) {
-  InstallWindowBackend(this);
-}
-
-ScopedHeadlessBackend::~ScopedHeadlessBackend() {
-  InstallWindowBackend(m_previous);
 }
 
 }  // namespace framework::test

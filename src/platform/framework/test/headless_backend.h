@@ -1,9 +1,10 @@
 // The headless window backend for tests: no window at all. It records in one ordered list every
 // dialog shown, refresh, enable, progress range and position, timer started and killed, icon,
-// centring, command (taken, queued or refused), tick, beep and end, and it plays a scripted
-// user: the actions a test queues before DoModal are taken, one at a time, by the modal loop of
-// whichever dialog shows, each once no handler runs (a user who waits for the window). When the
-// actions run out while a dialog still shows, its loop ends it with -1, so a test never hangs.
+// centring, command (taken, queued or refused), tick, beep and end, and it is the input of a
+// scripted user (InputPacing::kScripted): the actions a test queues before DoModal are taken by
+// the framework's modal loop of whichever dialog shows, one at a time, each once no handler
+// runs (a user who waits for the window). When the actions run out while a dialog still shows,
+// the loop ends it with -1, so a test never hangs.
 //
 // Handlers run on the framework's handler thread as in the program, their window operations
 // carried to the test's thread (the modal loop's). Inject() performs an action at once, also
@@ -73,8 +74,13 @@ class HeadlessBackend : public WindowBackend {
 
   // WindowBackend
   std::unique_ptr<DialogView> CreateView(DialogModel& dialog) override;
-  void PostToUiThread(std::function<void()> call) override;
   void Beep(UINT type) override;
+  InputPacing Pacing() const override { return InputPacing::kScripted; }
+  void Wait(DialogView& active, std::optional<TimerClock::time_point> deadline,
+            bool wantInput) override;
+  void Wake() override;
+  InputState Input(std::string& cause) override;
+  void ForwardInput(DialogView& active) override;
 
   // What a dialog showed, kept once it has gone.
   struct Snapshot;
@@ -85,29 +91,22 @@ class HeadlessBackend : public WindowBackend {
   void Record(Event event);
   // The state to answer from: the dialog showing now, else the last one gone.
   Snapshot Current() const;
-  CommandOutcome Perform(View& view, const UserAction& action);
-  // Runs the calls posted to the user-interface thread; with `wait`, first waits for one.
-  void RunPosted(bool wait);
+  CommandOutcome Perform(DialogModel& dialog, const UserAction& action);
 
   std::deque<UserAction> m_actions;
   std::vector<Event> m_events;
-  std::vector<View*> m_stack;  // dialogs showing, innermost last
   std::shared_ptr<const Snapshot> m_lastGone;
   std::optional<int> m_lastResult;
 
-  std::mutex m_postedMutex;
-  std::condition_variable m_postedArrived;
-  std::deque<std::function<void()>> m_posted;
+  std::mutex m_wakeMutex;
+  std::condition_variable m_woken;
+  bool m_wakeWaits = false;
 };
 
 // A HeadlessBackend installed as the window backend for its lifetime.
 class ScopedHeadlessBackend : public HeadlessBackend {
- public:
-  ScopedHeadlessBackend();
-  ~ScopedHeadlessBackend() override;
-
  private:
-  WindowBackend* m_previous;
+  ScopedWindowBackend m_installed{*this};
 };
 
 }  // namespace framework::test
