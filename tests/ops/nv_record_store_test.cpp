@@ -206,7 +206,7 @@ TEST_F(StoreTest, DamagedStoreHasNoRecordAndABackupThenFailsCleanly) {
        [](StoreTest& t) {
          nvrecord::Record r = Sample();
          ASSERT_TRUE(t.Insert(r));
-         t.Tamper("PRAGMA user_version = 2");
+         t.Tamper("PRAGMA user_version = " + std::to_string(nvrecord::kSchemaVersion + 1));
        }},
   };
   for (const Case& c : cases) {
