@@ -84,8 +84,8 @@ void Lane::Tick(Ms now) {
   }
   // After a success the unplug shows as silence; after a failure only a port that disappears
   // counts (a modem left in its DM mode is silent too).
-  const bool endedWell = m_row.outcome.verdict == Verdict::kDone ||
-                         m_row.outcome.verdict == Verdict::kUpToDate;
+  const bool endedWell =
+      m_row.outcome.verdict == Verdict::kDone || m_row.outcome.verdict == Verdict::kUpToDate;
   if (probeDue && m_row.phase == Phase::kWaitUnplug && endedWell && !m_settings.once) {
     m_probing = true;
     Ask(Action::kProbe);
@@ -95,8 +95,8 @@ void Lane::Tick(Ms now) {
     m_row.step = "the loader found no modem in time";
     End(FailedWith("failed: discovery did not end"), now);
   }
-  const bool writing = (m_child == Child::kLoader && m_row.phase == Phase::kUpdating) ||
-                       m_child == Child::kRecovery;
+  const bool writing =
+      (m_child == Child::kLoader && m_row.phase == Phase::kUpdating) || m_child == Child::kRecovery;
   if (m_child != Child::kNone && m_inputEnded && !writing && !m_stopAsked &&
       now - m_inputEndedAt >= m_settings.killGrace) {
     m_stopAsked = true;
@@ -244,10 +244,9 @@ void Lane::Decide(const LoaderEvent& found, Ms now) {
   }
   const std::optional<nvrecord::Record> last = m_records.Newest(found.serial, m_row.port);
   // The version alone proves nothing: a flash cut short may report the carried version.
-  const bool downloadCutShort =
-      last && nvrecord::NeedsRepair(*last) &&
-      (last->outcome == std::string(nvrecord::kFailedAt) + "Download" ||
-       last->outcome == nvrecord::kRunning);
+  const bool downloadCutShort = last && nvrecord::NeedsRepair(*last) &&
+                                (last->outcome == std::string(nvrecord::kFailedAt) + "Download" ||
+                                 last->outcome == nvrecord::kRunning);
   const bool itemsMissing = last && nvrecord::NeedsRepair(*last) && !downloadCutShort;
   const bool upToDate = found.current && !m_settings.reflash;
   const bool writes = downloadCutShort || (!itemsMissing && !upToDate);

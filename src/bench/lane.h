@@ -74,9 +74,9 @@ struct LaneRow {
   std::string serial;
   std::string versionBefore;
   std::string versionAfter;
-  std::string step;      // the child's status line, or what the lane waits for
-  int progress = -1;     // percent; -1: none
-  Ms started = 0;        // when the attempt started (0: none yet)
+  std::string step;   // the child's status line, or what the lane waits for
+  int progress = -1;  // percent; -1: none
+  Ms started = 0;     // when the attempt started (0: none yet)
   Ms ended = 0;
   Outcome outcome;
   bool operator==(const LaneRow&) const = default;

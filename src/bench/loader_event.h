@@ -34,12 +34,12 @@ struct LoaderEvent {
   int percent = 0;
   int exit = 0;
   int port = 0;
-  std::string device;   // "" for null
+  std::string device;  // "" for null
   std::string version;
-  std::string serial;   // "" for null
+  std::string serial;  // "" for null
   std::string carried;
   bool current = false;
-  std::string mode;     // the recovery's "downloader", "dm", "at"; "" for null
+  std::string mode;  // the recovery's "downloader", "dm", "at"; "" for null
 };
 
 LoaderEvent DecodeEvent(std::string_view line);

@@ -24,7 +24,8 @@ Outcome UpdateOutcome(const LoaderEvent& result) {
   if (result.exit == 0) return Outcome{Verdict::kDone, nvrecord::kDone};
   const Outcome failure = FailureInStatus(result.text);
   if (failure.verdict != Verdict::kNone) return failure;
-  if (result.exit > 128) return Failed("failed: loader ended by signal " + std::to_string(result.exit - 128));
+  if (result.exit > 128)
+    return Failed("failed: loader ended by signal " + std::to_string(result.exit - 128));
   return Failed("failed: " + result.text);
 }
 

@@ -18,6 +18,7 @@ enum class Verdict {
 struct Outcome {
   Verdict verdict = Verdict::kNone;
   std::string text;  // what the record and the table show: "done", "failed at Download", ...
+  bool operator==(const Outcome&) const = default;
 };
 
 // Outcome texts of the bench's own.

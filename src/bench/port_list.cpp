@@ -26,10 +26,9 @@ bool ParsePortList(const std::string& text, std::vector<int>& ports, std::string
     const std::string item = text.substr(at, comma == std::string::npos ? comma : comma - at);
     const std::size_t dash = item.find('-');
     int first = 0, last = 0;
-    const bool sound = dash == std::string::npos
-                           ? ParsePort(item, first) && ParsePort(item, last)
-                           : ParsePort(item.substr(0, dash), first) &&
-                                 ParsePort(item.substr(dash + 1), last);
+    const bool sound = dash == std::string::npos ? ParsePort(item, first) && ParsePort(item, last)
+                                                 : ParsePort(item.substr(0, dash), first) &&
+                                                       ParsePort(item.substr(dash + 1), last);
     if (!sound) {
       error = "'" + item + "' is not a port from " + std::to_string(kFirstPort) + " to " +
               std::to_string(kLastPort) + " or a range of them (1-16)";

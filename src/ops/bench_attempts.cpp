@@ -42,8 +42,7 @@ Attempt Clean(const Attempt& a) {
 
 bool Sound(const Attempt& a) {
   return a.port >= 0 && a.port <= kMaxPort && a.started >= 0 && a.ended >= 0 &&
-         a.process.pid >= 0 &&
-         a.process.startTicks <= static_cast<unsigned long long>(INT64_MAX) &&
+         a.process.pid >= 0 && a.process.startTicks <= static_cast<unsigned long long>(INT64_MAX) &&
          !a.program.empty() && !a.outcome.empty();
 }
 
@@ -85,16 +84,16 @@ bool InsertAttempt(Store& store, Attempt& attempt) {
                    " version_after, backup_file, backup_checksum, image_sha256, started, ended,"
                    " outcome, program, pid, start_ticks, boot_id)"
                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  const bool inserted =
-      insert.Ready() && insert.Bind(1, c.serial) && insert.Bind(2, c.port) &&
-      insert.Bind(3, c.device) && insert.Bind(4, c.versionBefore) &&
-      insert.Bind(5, c.versionAfter) && insert.Bind(6, c.backupFile) &&
-      insert.Bind(7, c.backupChecksum) && insert.Bind(8, c.imageSha256) &&
-      insert.Bind(9, static_cast<std::int64_t>(c.started)) &&
-      insert.Bind(10, static_cast<std::int64_t>(c.ended)) && insert.Bind(11, c.outcome) &&
-      insert.Bind(12, c.program) && insert.Bind(13, static_cast<std::int64_t>(c.process.pid)) &&
-      insert.Bind(14, static_cast<std::int64_t>(c.process.startTicks)) &&
-      insert.Bind(15, c.process.bootId) && insert.Run();
+  const bool inserted = insert.Ready() && insert.Bind(1, c.serial) && insert.Bind(2, c.port) &&
+                        insert.Bind(3, c.device) && insert.Bind(4, c.versionBefore) &&
+                        insert.Bind(5, c.versionAfter) && insert.Bind(6, c.backupFile) &&
+                        insert.Bind(7, c.backupChecksum) && insert.Bind(8, c.imageSha256) &&
+                        insert.Bind(9, static_cast<std::int64_t>(c.started)) &&
+                        insert.Bind(10, static_cast<std::int64_t>(c.ended)) &&
+                        insert.Bind(11, c.outcome) && insert.Bind(12, c.program) &&
+                        insert.Bind(13, static_cast<std::int64_t>(c.process.pid)) &&
+                        insert.Bind(14, static_cast<std::int64_t>(c.process.startTicks)) &&
+                        insert.Bind(15, c.process.bootId) && insert.Run();
   if (!inserted) return false;
   attempt = c;
   attempt.id = sqlite3_last_insert_rowid(db);

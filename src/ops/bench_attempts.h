@@ -35,15 +35,15 @@ constexpr char kCreateAttemptsTable[] =
     " boot_id TEXT NOT NULL)";
 
 struct Attempt {
-  std::int64_t id = 0;                // row id: the later attempt has the larger id
-  std::string serial;                 // "" while unknown, or when the modem told none
-  int port = 0;                       // n of COMn
-  std::string device;                 // the device behind the port
-  std::string versionBefore;          // the modem's firmware when found
-  std::string versionAfter;           // the carried version once done; "" otherwise
-  std::string backupFile;             // the NV backup its update made; "" when none
-  std::string backupChecksum;         // that backup's checksum (Checksum); "" when none
-  std::string imageSha256;            // of the carried image: 64 lower-case hex digits
+  std::int64_t id = 0;         // row id: the later attempt has the larger id
+  std::string serial;          // "" while unknown, or when the modem told none
+  int port = 0;                // n of COMn
+  std::string device;          // the device behind the port
+  std::string versionBefore;   // the modem's firmware when found
+  std::string versionAfter;    // the carried version once done; "" otherwise
+  std::string backupFile;      // the NV backup its update made; "" when none
+  std::string backupChecksum;  // that backup's checksum (Checksum); "" when none
+  std::string imageSha256;     // of the carried image: 64 lower-case hex digits
   std::time_t started = 0;
   std::time_t ended = 0;              // 0 while it runs
   std::string outcome;                // kRunning, kDone, or what ended it

@@ -43,7 +43,7 @@ class Statement {
 // Column `column` of the current row as an integer in [low, high]; false for anything else (a
 // text, a blob, a null, a number out of range).
 inline bool ReadInteger(sqlite3_stmt* stmt, int column, std::int64_t low, std::int64_t high,
-                 std::int64_t& value) {
+                        std::int64_t& value) {
   if (sqlite3_column_type(stmt, column) != SQLITE_INTEGER) return false;
   value = sqlite3_column_int64(stmt, column);
   return value >= low && value <= high;
