@@ -1,4 +1,4 @@
-// vkm310-bench [NAME...]: measures the named figures (all of them without a name) and prints
+// vkm310-figures [NAME...]: measures the named figures (all of them without a name) and prints
 // one "name: value" line each. An unknown name is an error (exit 2) before anything is
 // measured; a figure that cannot be measured prints "nan" and makes the exit status 1.
 #include <cmath>
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
       if (std::strcmp(figure.name, argv[i]) == 0) found = &figure;
     }
     if (found == nullptr) {
-      std::fprintf(stderr, "vkm310-bench: unknown figure '%s'; the figures are:\n", argv[i]);
+      std::fprintf(stderr, "vkm310-figures: unknown figure '%s'; the figures are:\n", argv[i]);
       for (const bench::Figure& figure : all) std::fprintf(stderr, "  %s\n", figure.name);
       return 2;
     }

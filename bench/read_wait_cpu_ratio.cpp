@@ -41,7 +41,7 @@ double ReadWaitCpuRatio() {
   namespace fs = std::filesystem;
   auto pty = platform::linux_backend::PseudoTerminal::Open();
   if (!pty) return NAN;
-  std::string folder = (fs::temp_directory_path() / "vkm310-bench-XXXXXX").string();
+  std::string folder = (fs::temp_directory_path() / "vkm310-figures-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) return NAN;
   std::error_code error;
   fs::create_symlink(pty->SlavePath(), fs::path(folder) / "COM1", error);

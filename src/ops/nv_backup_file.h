@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/nv_item_list.h"
+#include "ops/backup_file_names.h"
 #include "ops/nv_backup_record.h"
 
 namespace nvfile {
@@ -70,11 +71,4 @@ class PendingBackup {
 // whose items may be the only ones of a modem: those of a record that has neither ended well
 // nor been repaired.
 void PruneDatedCopies(const std::string& path, const std::vector<nvrecord::Record>& records);
-// The dated copies beside `path`, oldest first.
-std::vector<std::string> DatedCopies(const std::string& path);
-// The files in `folder` whose names begin with `prefix` and end with `extension`, sorted by
-// name.
-std::vector<std::string> FilesNamed(const std::string& folder, const std::string& prefix,
-                                    const std::string& extension);
-
 }  // namespace nvfile

@@ -51,17 +51,6 @@ bool UpdateCutShort(const Record& record);
 // An update cut short whose items no repair has written back yet.
 bool NeedsRepair(const Record& record);
 
-struct Choice {
-  bool hasRecord = false;  // the modem has a record; `newest` is its newest one
-  Record newest;
-  std::string file;  // the sound backup file holding its items; empty when none is chosen
-};
-// The records of this modem: with `serial` known, the records of that serial, and when there
-// are none, the records of `port` whose serial is unknown; with `serial` unknown, the records of
-// `port`. Records with another known serial are never taken. `newest` by row id; `file` is the
-// sound backup whose checksum is newest.checksum, chosen only when NeedsRepair(newest).
-Choice ChooseForModem(const std::string& backupPath, const std::string& serial, int port);
-
 // Sets how the update of record `id` ended. False when it could not be written.
 bool SetOutcome(const std::string& backupPath, std::int64_t id, const std::string& outcome);
 // Notes that a repair (`by`) wrote the items of record `id` back, now. False when it could not

@@ -6,7 +6,9 @@
 #include <climits>
 #include <string>
 
+#include "ops/bench_attempts.h"
 #include "ops/nv_text_records.h"
+#include "ops/store_rows.h"
 
 namespace nvrecord {
 namespace {
@@ -42,54 +44,6 @@ std::string Folder(const std::string& path) {
 
 bool Printable(char c) {
   return c >= 0x20 && c < 0x7F;
-}
-
-// One prepared statement, finalized however its user leaves.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(m_stmt);
-      m_stmt = nullptr;
-    }
-  }
-  ~Statement() { sqlite3_finalize(m_stmt); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool Ready() const { return m_stmt != nullptr; }
-  sqlite3_stmt* Get() const { return m_stmt; }
-  bool Bind(int index, std::int64_t value) {
-    return sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK;
-  }
-  bool Bind(int index, const std::string& text) {
-    return sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                             SQLITE_TRANSIENT) == SQLITE_OK;
-  }
-  // Runs a statement that returns no rows.
-  bool Run() { return sqlite3_step(m_stmt) == SQLITE_DONE; }
-
- private:
-  sqlite3_stmt* m_stmt = nullptr;
-};
-
-// Column `column` of the current row as an integer in [low, high]; false for anything else (a
-// text, a blob, a null, a number out of range).
-bool ReadInteger(sqlite3_stmt* stmt, int column, std::int64_t low, std::int64_t high,
-                 std::int64_t& value) {
-  if (sqlite3_column_type(stmt, column) != SQLITE_INTEGER) return false;
-  value = sqlite3_column_int64(stmt, column);
-  return value >= low && value <= high;
-}
-
-// Column `column` as a text of at most `bound` printable characters; false for anything else.
-bool ReadText(sqlite3_stmt* stmt, int column, std::size_t bound, std::string& text) {
-  if (sqlite3_column_type(stmt, column) != SQLITE_TEXT) return false;
-  const unsigned char* data = sqlite3_column_text(stmt, column);
-  const int length = sqlite3_column_bytes(stmt, column);
-  if (data == nullptr || length < 0 || static_cast<std::size_t>(length) > bound) return false;
-  text.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-  return IsCleanField(text, bound);
 }
 
 // The record in the current row; false for a row that is not a sound record.
@@ -170,6 +124,7 @@ bool Store::Open(const std::string& backupPath) {
   const int version = UserVersion();
   if (version == kSchemaVersion) return true;
   if (version == 0 && Create(folder)) return true;
+  if (version == kFirstSchemaVersion && Migrate()) return true;
   sqlite3_close_v2(m_db);
   m_db = nullptr;
   return false;
@@ -190,7 +145,7 @@ bool Store::Create(const std::string& folder) {
     Rollback();
     return true;  // made meanwhile by another program
   }
-  bool made = version == 0 && Exec(kCreateTable);
+  bool made = version == 0 && Exec(kCreateTable) && Exec(kCreateAttemptsTable);
   if (made) {
     for (Record record : TextRecords(folder)) made = made && Insert(record);
   }
@@ -198,6 +153,23 @@ bool Store::Create(const std::string& folder) {
   made = made && Exec(setVersion.c_str()) && Commit();
   if (!made) Rollback();
   return made;
+}
+
+// Brings a store of the first version (the backups' records alone) to this one: the table of
+// the bench's attempts is added; the records stay as they are. In one transaction, so that of
+// several programs opening the store at once exactly one does it.
+bool Store::Migrate() {
+  if (!Begin()) return false;
+  const int version = UserVersion();
+  if (version == kSchemaVersion) {
+    Rollback();
+    return true;  // migrated meanwhile by another program
+  }
+  const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  const bool migrated = version == kFirstSchemaVersion && Exec(kCreateAttemptsTable) &&
+                        Exec(setVersion.c_str()) && Commit();
+  if (!migrated) Rollback();
+  return migrated;
 }
 
 bool Store::Exec(const char* sql) {
@@ -214,6 +186,10 @@ bool Store::Commit() {
 
 void Store::Rollback() {
   if (InTransaction()) Exec("ROLLBACK");
+}
+
+sqlite3* Store::Handle() const {
+  return m_db;
 }
 
 bool Store::InTransaction() const {

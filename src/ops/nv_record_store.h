@@ -1,5 +1,5 @@
 // The record store: one SQLite database in the state folder, beside the NV backups, with a
-// record of every backup. Several programs use it at once (one loader per modem, vkm310-nv):
+// record of every backup (and, in a table of its own, every attempt of the bench). Several programs use it at once (one loader per modem, vkm310-nv):
 // in WAL mode where the file system allows it, so that a reader never waits for a writer, with
 // the rollback journal where it does not (a network home folder); a writer waits up to
 // kBusyTimeoutMs for another. A write transaction (Begin) is also the lock between processes
@@ -21,7 +21,9 @@ struct sqlite3;
 namespace nvrecord {
 
 constexpr char kStoreName[] = "vkm_records.db";
-constexpr int kSchemaVersion = 1;
+// 1: the backups' records; 2: also the bench's attempts (ops/bench_attempts.h).
+constexpr int kSchemaVersion = 2;
+constexpr int kFirstSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 30000;
 constexpr int kBusyStepMs = 2;  // how often a waiting program looks again
 // The newest records read at most: far more backups than a bench makes in years.
@@ -63,10 +65,14 @@ class Store {
   // Sets when and by what record `id`'s items were written back.
   bool MarkRepaired(std::int64_t id, const std::string& by, std::time_t when);
 
+  // The open database, for the other tables kept in it (ops/bench_attempts.h); null when closed.
+  sqlite3* Handle() const;
+
  private:
   bool Exec(const char* sql);
   int UserVersion();
   bool Create(const std::string& folder);
+  bool Migrate();
 
   sqlite3* m_db = nullptr;
 };

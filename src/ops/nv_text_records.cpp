@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ops/nv_backup_file.h"
+#include "ops/backup_file_names.h"
 #include "ops/nv_record_store.h"
 
 namespace nvrecord {

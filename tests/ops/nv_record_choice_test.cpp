@@ -11,6 +11,7 @@
 #include "../support/nv_backup_text.h"
 #include "file_text.h"
 #include "ops/nv_backup_record.h"
+#include "ops/nv_record_choice.h"
 #include "ops/nv_record_store.h"
 #include "platform/process_identity.h"
 #include "temp_state_folder.h"

@@ -16,6 +16,7 @@
 #include "../support/nv_backup_text.h"
 #include "file_text.h"
 #include "ops/nv_backup_file.h"
+#include "ops/nv_record_choice.h"
 #include "ops/nv_text_records.h"
 #include "platform/process_identity.h"
 #include "temp_state_folder.h"
@@ -205,7 +206,7 @@ TEST_F(StoreTest, DamagedStoreHasNoRecordAndABackupThenFailsCleanly) {
        [](StoreTest& t) {
          nvrecord::Record r = Sample();
          ASSERT_TRUE(t.Insert(r));
-         t.Tamper("PRAGMA user_version = 2");
+         t.Tamper("PRAGMA user_version = " + std::to_string(nvrecord::kSchemaVersion + 1));
        }},
   };
   for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 #include "ops/modem_reset.h"
 #include "ops/nv_backup_file.h"
 #include "ops/nv_backup_record.h"
+#include "ops/nv_record_choice.h"
 #include "ops/spc_unlock.h"
 #include "platform/data_files.h"
 #include "platform/framework/progress_ctrl.h"

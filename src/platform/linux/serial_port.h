@@ -31,6 +31,10 @@ class LinuxSerialPort : public SerialPort {
   bool Read(BYTE* buffer, DWORD capacity, DWORD& got) override;
   bool Write(const BYTE* data, DWORD length, DWORD& written) override;
 
+  // The open descriptor, for a caller that waits on several ports in one poll loop (the
+  // bench's probes); it stays this object's.
+  int Descriptor() const { return m_fd; }
+
  private:
   enum class Wait { Ready, TimedOut, HungUp };
 

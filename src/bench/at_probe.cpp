@@ -1,0 +1,72 @@
+#include "bench/at_probe.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+namespace bench {
+namespace {
+
+constexpr char kProbe[] = "ATE0V0\r\n";
+constexpr DWORD kProbeBaud = 115200;
+
+}  // namespace
+
+AtProbe::Begun AtProbe::Begin(const std::string& path, Ms now) {
+  End();
+  m_answered = false;
+  m_burst = 0;
+  m_port = platform::linux_backend::LinuxSerialPort::Open(path);
+  if (!m_port) return errno == EBUSY || errno == EWOULDBLOCK ? Begun::kHeld : Begun::kFailed;
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  const COMMTIMEOUTS timeouts = {MAXDWORD, 0, 0, 10, 1000};
+  DWORD written = 0;
+  const DWORD length = sizeof kProbe - 1;
+  if (!m_port->SetTimeouts(timeouts) || !m_port->GetState(dcb)) {
+    End();
+    return Begun::kFailed;
+  }
+  dcb.BaudRate = kProbeBaud;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  if (!m_port->SetState(dcb) || !m_port->Purge(PURGE_RXCLEAR | PURGE_TXCLEAR) ||
+      !m_port->Write(reinterpret_cast<const BYTE*>(kProbe), length, written)) {
+    End();
+    return Begun::kFailed;
+  }
+  m_sentAt = now;
+  return Begun::kSent;
+}
+
+int AtProbe::Descriptor() const {
+  return m_port ? m_port->Descriptor() : -1;
+}
+
+bool AtProbe::Read(Ms now) {
+  if (!m_port) return true;
+  unsigned char buffer[100];
+  for (;;) {
+    const ssize_t got = ::read(m_port->Descriptor(), buffer, sizeof buffer);
+    if (got > 0) {
+      if (now - m_lastByteAt > kBurstGapMs) m_burst = 0;
+      m_lastByteAt = now;
+      m_burst += static_cast<int>(got);
+      if (m_burst >= 2) {
+        m_answered = true;
+        return true;
+      }
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return false;
+    return true;  // hung up, or an error: no answer will come
+  }
+}
+
+void AtProbe::End() {
+  m_port.reset();
+}
+
+}  // namespace bench
