@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     E2e, LoaderArgumentTest,
     ::testing::Values(ArgumentCase{"Help", {"--help"}, 0, "--version"},
                       ArgumentCase{"Version", {"--version"}, 0, "1.0.0.1"},
-                      ArgumentCase{"WrongArgument", {"--port=12"}, 2, "usage: vkm310-loader"}),
+                      ArgumentCase{"WrongArgument", {"--port=100"}, 2, "usage: vkm310-loader"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
