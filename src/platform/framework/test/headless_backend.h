@@ -4,6 +4,7 @@
 // user: the actions a test queues before DoModal are taken, one at a time, by the modal loop of
 // whichever dialog shows, each once no handler runs (a user who waits for the window). When the
 // actions run out while a dialog still shows, its loop ends it with -1, so a test never hangs.
+// Announcements (framework::Announce) go into a list of their own.
 //
 // Handlers run on the framework's handler thread as in the program, their window operations
 // carried to the test's thread (the modal loop's). Inject() performs an action at once, also
@@ -70,11 +71,16 @@ class HeadlessBackend : public WindowBackend {
   HICON Icon(bool big) const;
   // The result of the dialog that ended last; empty before any ended.
   std::optional<int> LastResult() const { return m_lastResult; }
+  // Every announcement made, in order (a record of its own: no dialog shows it).
+  const std::vector<Announcement>& Announcements() const { return m_announcements; }
 
   // WindowBackend
   std::unique_ptr<DialogView> CreateView(DialogModel& dialog) override;
   void PostToUiThread(std::function<void()> call) override;
   void Beep(UINT type) override;
+  void Announce(const Announcement& announcement) override {
+    m_announcements.push_back(announcement);
+  }
 
   // What a dialog showed, kept once it has gone.
   struct Snapshot;
@@ -94,6 +100,7 @@ class HeadlessBackend : public WindowBackend {
   std::vector<View*> m_stack;  // dialogs showing, innermost last
   std::shared_ptr<const Snapshot> m_lastGone;
   std::optional<int> m_lastResult;
+  std::vector<Announcement> m_announcements;
 
   std::mutex m_postedMutex;
   std::condition_variable m_postedArrived;
