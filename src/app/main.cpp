@@ -2,10 +2,13 @@
 // window where a display is available, the terminal otherwise.
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/loader_app.h"
+#include "app/recover/json_report.h"
 #include "app/recover/recover_tool.h"
 #include "app/result_log.h"
 #include "app/signal_lines.h"
@@ -50,17 +53,23 @@ int main(int argc, char** argv) {
   machine->CatchStopSignals();
 
   if (options.recover) {
-    // In the terminal, whatever display there is: it asks and prints as vkm310-nv does.
-    static tools::SignalLines lines;
+    // In the terminal, whatever display there is: it asks and prints as vkm310-nv does; with
+    // --json its standard output carries JSON lines alone.
+    static std::optional<recovery::JsonReport> json;
+    if (options.json) json.emplace(std::cout);
+    static tools::SignalLines lines(
+        json ? tools::SignalLines::Sink([](const std::string& text) { json->Note(text); })
+             : nullptr);
     machine->SetStopSignalFrontEnd(&lines);
     // Its reason of a failure comes at its end: on the error output, and in the system log.
     std::ostringstream reason;
-    const int recovered =
-        recovery::Recover({options.port, options.yes, options.backup, options.unverifiedModem},
-                          std::cin, std::cout, reason);
+    const int recovered = recovery::Recover({options.port, options.yes, options.backup,
+                                             options.unverifiedModem, json ? &*json : nullptr},
+                                            std::cin, json ? json->Lines() : std::cout, reason);
     std::cerr << reason.str() << std::flush;
     tools::LogResult("vkm310-loader --recover", recovered, reason.str());
     machine->SetStopSignalFrontEnd(nullptr);
+    if (json) json->Result(machine->ShellStatus(recovered), reason.str());
     return machine->ExitStatus(recovered);
   }
 
