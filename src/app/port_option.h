@@ -17,8 +17,7 @@ inline CLI::Validator PortNumber() {
         const bool digits = !text.empty() && text.size() <= 2 && text.front() != '0' &&
                             text.find_first_not_of("0123456789") == std::string::npos;
         if (digits) return {};
-        return "--port takes a port number from 1 to " + std::to_string(kHighestPort) + ", not \"" +
-               text + "\"";
+        return "\"" + text + "\" is no port number from 1 to " + std::to_string(kHighestPort);
       },
       "1.." + std::to_string(kHighestPort), "port number");
 }
