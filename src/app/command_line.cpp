@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/port_option.h"
 #include "data/firmware_image.h"
 #include "update/resource.h"
 
@@ -16,7 +17,8 @@ const char kDescription[] =
     "one, and on Download backs up its NV items, writes the carried image into its flash,\n"
     "restores the NV items and resets it. Several loaders may run at once, one per modem and\n"
     "port; each update restores the NV items it backed up itself.\n"
-    "A window where a display is available (DISPLAY or WAYLAND_DISPLAY), the terminal otherwise.\n"
+    "A window where a display is available (DISPLAY or WAYLAND_DISPLAY), the terminal otherwise;\n"
+    "with --json, JSON lines for a program (schema 1: man vkm310-loader, JSON EVENTS).\n"
     "\n"
     "Environment: VKM310_COMDIR (a folder of COMn links to serial devices), XDG_STATE_HOME (where\n"
     "the NV backup is kept: $XDG_STATE_HOME/vkm310-loader/vkm_bkup.tmp).\n"
@@ -33,15 +35,21 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
   bool version = false;
   cli.add_flag("--version", version, "Print the program's and the carried firmware's versions");
   int port = 0;
-  cli.add_option("--port", port, "Search the modem on COMN only (1 to 9), not on COM1 to COM9")
-      ->check(CLI::Range(1, 9));
+  cli.add_option("--port", port, "Search the modem on COMN only (1 to 99), not on COM1 to COM9")
+      ->check(PortNumber());
+  bool json = false;
+  cli.add_flag("--json", json,
+               "For a program: one JSON object per line on the standard output (schema 1), the "
+               "keys a, c, d, o one per line on the standard input; no window, no panel");
   bool recover = false;
   auto* recoverFlag = cli.add_flag(
       "--recover", recover,
       "Bring back a modem that a cut-short flash left in its boot downloader (or a failed update "
       "in its DM mode): write the carried image, then its own NV items; in the terminal");
   bool yes = false;
-  cli.add_flag("-y,--yes", yes, "With --recover: ask nothing before the flash")->needs(recoverFlag);
+  cli.add_flag("-y,--yes", yes,
+               "Ask nothing: the dialog takes Accept and Download by itself (a and d); with "
+               "--recover, no question before the flash");
   std::string backup;
   cli.add_option("--backup", backup,
                  "With --recover: the NV backup FILE to restore (default: the backup of the "
@@ -60,8 +68,8 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
     return 0;
   } catch (const CLI::ParseError& e) {
     err << "vkm310-loader: " << e.what() << "\n"
-        << "usage: vkm310-loader [--port N] [--help] [--version]\n"
-        << "       vkm310-loader --recover [--port N] [--yes] [--backup FILE] "
+        << "usage: vkm310-loader [--port N] [--json] [--yes] [--help] [--version]\n"
+        << "       vkm310-loader --recover [--port N] [--json] [--yes] [--backup FILE] "
            "[--unverified-modem]\n";
     return kUsageError;
   }
@@ -72,6 +80,7 @@ int ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::
   }
   options.run = true;
   options.port = port;
+  options.json = json;
   options.recover = recover;
   options.yes = yes;
   options.backup = backup;

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../ops/file_text.h"
 #include "../support/committed_backup.h"
 #include "../support/nv_backup_text.h"
 #include "app/nv/nv_tool.h"
+#include "app/recover/json_report.h"
 #include "app/recover/recover_tool.h"
 #include "data/firmware_image.h"
 #include "link/modem_link.h"
@@ -410,5 +414,170 @@ TEST_P(RecoverBootCodeTest, KilledMidFlashThenRecoveredWhicheverItsBootCodeStart
 INSTANTIATE_TEST_SUITE_P(App, RecoverBootCodeTest, ::testing::Bool(), [](const auto& info) {
   return info.param ? std::string("StartsAnyImage") : std::string("KeepsItsDownloader");
 });
+
+// --recover --json: the standard output holds one JSON object of schema 1 per line and nothing
+// else: the recovery's lines as status events, what its search found, the progress bar, and
+// last the result that main() writes.
+class RecoverJsonTest : public RecoverTest {
+ protected:
+  // The recovery as the program runs it with --json, its result event included.
+  int RunJson(recovery::Options options, std::istream& in) {
+    recovery::JsonReport report(out);
+    options.json = &report;
+    const int status = recovery::Recover(options, in, report.Lines(), err);
+    report.Result(status, err.str());
+    return status;
+  }
+  // Every line of the output, parsed; a line that is not a JSON object of schema 1 with an
+  // event fails the test.
+  std::vector<nlohmann::json> Events() const {
+    std::vector<nlohmann::json> events;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+      const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+      EXPECT_TRUE(event.is_object()) << line;
+      if (!event.is_object()) continue;
+      EXPECT_EQ(event.value("schema", 0), 1) << line;
+      EXPECT_TRUE(event.contains("event") && event["event"].is_string()) << line;
+      events.push_back(event);
+    }
+    EXPECT_TRUE(out.str().empty() || out.str().back() == '\n');
+    return events;
+  }
+  static std::vector<nlohmann::json> Of(const std::vector<nlohmann::json>& events,
+                                        const std::string& kind) {
+    std::vector<nlohmann::json> of;
+    for (const auto& e : events)
+      if (e["event"] == kind) of.push_back(e);
+    return of;
+  }
+};
+
+// A found event: the modem on COM`port`, the mode it answered in (null: none), its serial
+// ("": null).
+nlohmann::json Found(int port, const char* mode, const std::string& serial) {
+  return {{"schema", 1},
+          {"event", "found"},
+          {"port", port},
+          {"mode", mode != nullptr ? nlohmann::json(mode) : nlohmann::json()},
+          {"serial", serial.empty() ? nlohmann::json() : nlohmann::json(serial)}};
+}
+
+// A modem cut short on a port of two digits is recovered: found in its downloader, the flash's
+// progress, found again running the carried image with its serial, and the result with the
+// last line. No line is a progress line of the terminal.
+TEST_F(RecoverJsonTest, RecoveryOnATwoDigitPortAsEvents) {
+  FailedUpdateBackup(42);
+  AttachCutShortModem({}, 42);
+  recovery::Options options = Yes();
+  options.port = 42;
+  ASSERT_EQ(RunJson(options, noAnswer), recovery::kRecovered) << err.str() << out.str();
+  EXPECT_TRUE(FlashIsImage());
+  EXPECT_EQ(model().Nv(), own);
+
+  const std::vector<nlohmann::json> events = Events();
+  std::set<std::string> kinds;
+  for (const auto& e : events) kinds.insert(e["event"]);
+  EXPECT_EQ(kinds, (std::set<std::string>{"status", "found", "progress", "result"}));
+  EXPECT_EQ(Of(events, "found"), (std::vector<nlohmann::json>{Found(42, "downloader", ""),
+                                                              Found(42, "at", model().Serial())}));
+  const std::vector<nlohmann::json> statuses = Of(events, "status");
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.front()["text"], "Searching MODEM ...");
+  std::vector<int> percents;
+  for (const auto& e : Of(events, "progress")) percents.push_back(e["percent"]);
+  ASSERT_FALSE(percents.empty());
+  EXPECT_TRUE(
+      std::all_of(percents.begin(), percents.end(), [](int p) { return p >= 0 && p <= 100; }));
+  EXPECT_NE(std::find(percents.begin(), percents.end(), 100), percents.end());
+  EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end());  // moves only
+  for (const auto& e : statuses)
+    EXPECT_EQ(e["text"].get<std::string>().rfind("Progress ", 0), std::string::npos) << e;
+
+  const nlohmann::json& result = events.back();
+  EXPECT_EQ(result["event"], "result");
+  EXPECT_EQ(result["exit"], 0);
+  EXPECT_EQ(result["status"], statuses.back()["text"]);
+  EXPECT_EQ(result["status"].get<std::string>().rfind("Recovered: the modem on COM42 runs "
+                                                      "firmware TQZ0.3.7",
+                                                      0),
+            0u)
+      << result;
+}
+
+// What the search found, and the result of a recovery that does not happen: the reason of the
+// failure (the error output, one line) as the result's status, and exit 1.
+enum class Attached { kNothing, kRunning, kCutShort };
+
+struct JsonFailureCase {
+  const char* name;
+  Attached attached;
+  int port;  // where the modem is, and the port named (0: none named, nothing attached)
+  bool yes;
+  std::vector<nlohmann::json> found;
+  const char* reason;
+  const char* question;  // a status event before the result; "": none
+};
+
+class RecoverJsonFailureTest : public RecoverJsonTest,
+                               public ::testing::WithParamInterface<JsonFailureCase> {};
+
+TEST_P(RecoverJsonFailureTest, FoundAndTheReason) {
+  const JsonFailureCase& c = GetParam();
+  if (c.attached == Attached::kRunning) AttachModem({}, c.port);
+  if (c.attached == Attached::kCutShort) AttachCutShortModem({}, c.port);
+  recovery::Options options;
+  options.port = c.port;
+  options.yes = c.yes;
+  EXPECT_EQ(RunJson(options, noAnswer), recovery::kFailed);
+  const std::vector<nlohmann::json> events = Events();
+  EXPECT_EQ(Of(events, "found"), c.found);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(
+      events.back(),
+      (nlohmann::json{{"schema", 1}, {"event", "result"}, {"exit", 1}, {"status", c.reason}}));
+  if (*c.question != '\0') {
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2]["text"], c.question);
+  }
+  if (modem) {
+    EXPECT_EQ(Sent(kBlockWrite), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, RecoverJsonFailureTest,
+    ::testing::Values(
+        JsonFailureCase{"RunsItsFirmware",
+                        Attached::kRunning,
+                        17,
+                        true,
+                        {Found(17, "at", "")},
+                        "vkm310-loader: the modem on COM17 runs its firmware: use the update "
+                        "(vkm310-loader --port 17)",
+                        ""},
+        JsonFailureCase{"NothingOnTheNamedPort",
+                        Attached::kNothing,
+                        99,
+                        true,
+                        {Found(99, nullptr, "")},
+                        "vkm310-loader: no modem in its boot downloader or DM mode on COM99",
+                        ""},
+        JsonFailureCase{"NothingAnywhere",
+                        Attached::kNothing,
+                        0,
+                        true,
+                        {},
+                        "vkm310-loader: no modem in its boot downloader or DM mode on COM1..COM9",
+                        ""},
+        // Without --yes the question is a status event, and the end of input answers no.
+        JsonFailureCase{"QuestionAnsweredByTheEndOfInput",
+                        Attached::kCutShort,
+                        3,
+                        false,
+                        {Found(3, "downloader", "")},
+                        "vkm310-loader: not recovered",
+                        "Write firmware TQZ0.3.7 into the modem on COM3? [y/N] "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

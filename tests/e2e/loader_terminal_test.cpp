@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "testsupport/child_process.h"
 #include "testsupport/program_folders.h"
@@ -24,9 +27,9 @@ class LoaderTerminalTest : public ::testing::Test {
     if (m_sim) StopSim();
   }
 
-  void StartSim() {
-    m_sim = std::make_unique<VirtualModemProcess>(
-        VirtualModemOptions{.comdir = m_folders.Com(), .port = 5, .expectImage = VKM_IMAGE_FILE});
+  void StartSim(int port = 5) {
+    m_sim = std::make_unique<VirtualModemProcess>(VirtualModemOptions{
+        .comdir = m_folders.Com(), .port = port, .expectImage = VKM_IMAGE_FILE});
     ASSERT_TRUE(m_sim->WaitUntilReady()) << m_sim->Output();
   }
   // The modem's log and summary; the modem is gone afterwards.
@@ -37,10 +40,11 @@ class LoaderTerminalTest : public ::testing::Test {
     return log;
   }
 
-  ChildProcess& StartLoader(const std::vector<std::string>& args = {}) {
+  ChildProcess& StartLoader(const std::vector<std::string>& args = {},
+                            Console console = Console::kPipes) {
     std::vector<std::string> argv = {VKM_LOADER_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
-    m_loader = std::make_unique<ChildProcess>(argv, m_folders.Env());
+    m_loader = std::make_unique<ChildProcess>(argv, m_folders.Env(), console);
     return *m_loader;
   }
   std::string BackupPath() const { return m_folders.BackupPath(); }
@@ -62,6 +66,49 @@ TEST_F(LoaderTerminalTest, DiscoveryFindsTheModemOnCom5AndEndOfInputEndsTheProgr
   const std::string log = StopSim();
   EXPECT_NE(log.find("port closed"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(BackupPath()));
+}
+
+// A port of two digits named with --port: the name COM42 reaches the port layer and the
+// modem's link in the COM folder.
+TEST_F(LoaderTerminalTest, DiscoveryFindsTheModemOnComFortyTwoNamedWithPort) {
+  StartSim(42);
+  ChildProcess& loader = StartLoader({"--port", "42"});
+  ASSERT_TRUE(loader.WaitFor("Accept", 5000)) << loader.Output();
+  loader.Write("a\n");
+  ASSERT_TRUE(loader.WaitFor("Ready to DOWNLOAD ...", 20000)) << loader.Output();
+  EXPECT_TRUE(loader.WaitFor("From: TQZ0.2.9", 2000)) << loader.Output();
+  loader.CloseInput();
+  EXPECT_EQ(loader.Wait(10000), 1) << loader.Output();
+}
+
+// --recover --json on a port where the modem runs its firmware: the standard output holds JSON
+// lines alone (the reason also goes to the error output, as without --json), ending with the
+// result.
+TEST_F(LoaderTerminalTest, RecoveryWithJsonWritesJsonLinesAlone) {
+  StartSim(42);
+  ChildProcess& loader =
+      StartLoader({"--recover", "--port", "42", "--json", "--yes"}, Console::kOutputApart);
+  EXPECT_EQ(loader.Wait(20000), 1) << loader.Output() << loader.ErrorOutput();
+  std::vector<nlohmann::json> events;
+  std::istringstream lines(loader.Output());
+  for (std::string line; std::getline(lines, line);) {
+    events.push_back(nlohmann::json::parse(line, nullptr, false));
+    ASSERT_TRUE(events.back().is_object()) << line;
+    EXPECT_EQ(events.back()["schema"], 1) << line;
+  }
+  ASSERT_GE(events.size(), 3u) << loader.Output();
+  const std::string reason =
+      "vkm310-loader: the modem on COM42 runs its firmware: use the update (vkm310-loader "
+      "--port 42)";
+  EXPECT_EQ(events.front(),
+            (nlohmann::json{{"schema", 1}, {"event", "status"}, {"text", "Searching MODEM ..."}}));
+  EXPECT_EQ(
+      events[1],
+      (nlohmann::json{
+          {"schema", 1}, {"event", "found"}, {"port", 42}, {"mode", "at"}, {"serial", nullptr}}));
+  EXPECT_EQ(events.back(),
+            (nlohmann::json{{"schema", 1}, {"event", "result"}, {"exit", 1}, {"status", reason}}));
+  EXPECT_EQ(loader.ErrorOutput(), reason + "\n");
 }
 
 TEST_F(LoaderTerminalTest, RefusingTheDisclaimerOpensNoPort) {
@@ -98,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     E2e, LoaderArgumentTest,
     ::testing::Values(ArgumentCase{"Help", {"--help"}, 0, "--version"},
                       ArgumentCase{"Version", {"--version"}, 0, "1.0.0.1"},
-                      ArgumentCase{"WrongArgument", {"--port=12"}, 2, "usage: vkm310-loader"}),
+                      ArgumentCase{"WrongArgument", {"--port=100"}, 2, "usage: vkm310-loader"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A program for the stop signals' tests: the machine's stop signals with a front-end that prints
 // what it is asked, driven by lines on the standard input:
 //   start     an update starts         end     it ends
-//   exit N    the dialogs have closed with the exit status N (the program ends)
+//   exit N    the dialogs have closed with the exit status N (the program ends, having printed
+//             "shell S": what it tells a shell it ends with)
 // Arguments: --take SIG (the front-end takes it outside an update, as the terminal takes
 // SIGINT and SIGHUP), --ignore SIG (the program was started ignoring it); SIG is INT, HUP, ...
 // It prints "ready" once the signals are caught, and each note, take, close and restore.
@@ -87,7 +88,9 @@ int main(int argc, char** argv) {
       stopSignals.UpdateEnded();
       Print("ended");
     } else if (line.rfind("exit ", 0) == 0) {
-      const int status = stopSignals.ExitStatus(std::stoi(line.substr(5)));
+      const int given = std::stoi(line.substr(5));
+      Print("shell " + std::to_string(stopSignals.ShellStatus(given)));
+      const int status = stopSignals.ExitStatus(given);
       stopSignals.SetFrontEnd(nullptr);
       return status;
     }

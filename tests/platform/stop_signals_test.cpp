@@ -142,6 +142,11 @@ TEST_P(DuringAnUpdateTest, NotedThenActedOnOnceTheUpdateHasEnded) {
   EXPECT_EQ(ended.find("take"), std::string::npos) << ended;
 
   const int exit = probe.Exit(c.status);
+  // Told beforehand (a program's report is written before the process ends): as a shell sees
+  // it, 128 + the signal's number when the signal ends it.
+  EXPECT_NE(probe.Output().find("shell " + std::to_string(c.status == 0 ? 0 : 128 + c.signal)),
+            std::string::npos)
+      << probe.Output();
   if (c.status == 0) {
     EXPECT_EQ(exit, 0) << probe.Output();
     EXPECT_EQ(probe.Output().find("restore"), std::string::npos) << probe.Output();
@@ -201,7 +206,7 @@ TEST(StopSignals, AnUpdateWithoutSignalsLeavesTheEndAlone) {
   ASSERT_TRUE(probe.Send("start", "started"));
   ASSERT_TRUE(probe.Send("end", "ended"));
   EXPECT_EQ(probe.Exit(1), 1) << probe.Output();
-  EXPECT_EQ(probe.Output(), "ready\nstarted\nended\n");
+  EXPECT_EQ(probe.Output(), "ready\nstarted\nended\nshell 1\n");
 }
 
 TEST(StopSignals, ASignalAfterTheUpdateEndsTheProgramAtOnce) {

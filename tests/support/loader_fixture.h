@@ -1,6 +1,6 @@
 // The loader's main dialog on the headless window backend, with the in-process virtual modem
-// behind COM1 on virtual time and a fresh state folder. A test queues what the user does
-// (Accept, the discovery tick, Download, ...) and runs the dialog modally.
+// behind COM1 (or another port) on virtual time and a fresh state folder. A test queues what the
+// user does (Accept, the discovery tick, Download, ...) and runs the dialog modally.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,9 +30,9 @@ class LoaderTest : public ::testing::Test {
     framework::ClearResources();
   }
 
-  void AttachModem(sim::Settings settings = {}) {
+  void AttachModem(sim::Settings settings = {}, int port = 1) {
     modem = std::make_shared<sim::InProcessModem>(std::move(settings), &machine);
-    machine.Attach(1, modem);
+    machine.Attach(port, modem);
     modem->Model().KeepWireLog(true);
   }
   sim::Modem& model() { return modem->Model(); }

@@ -1,12 +1,15 @@
-// Discovery from the dialog's first timer tick: the modem found, its version shown and its serial
-// number kept, or none.
+// Discovery from the dialog's first timer tick: the modem found, its version shown, its serial
+// number kept and the modem announced, or none.
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "../support/loader_fixture.h"
+#include "data/firmware_image.h"
 
 namespace {
 
+using framework::Announcement;
 using framework::test::EventKind;
 
 TEST_F(LoaderTest, ModemFoundShowsItsVersionAndEnablesDownload) {
@@ -75,6 +78,66 @@ INSTANTIATE_TEST_SUITE_P(
         SerialCase{"ModemTellsNone", [](sim::Settings& s) { s.noSerial = true; }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The modem found is announced once, after its version and serial number were read: the port
+// (also one of two digits, named with --port), the device that port opened, the version and
+// serial the modem told (null when it told none), the carried version, and whether the modem
+// runs it already.
+struct FoundCase {
+  const char* name;
+  int port;
+  bool named;  // the port given with --port; otherwise found by the search of COM1 to COM9
+  std::function<void(sim::Settings&)> configure;
+  std::function<void(sim::Modem&)> prepare;  // after the modem has started
+  Announcement::Value serial;
+  const char* version;
+};
+
+class DiscoveryAnnouncementTest : public LoaderTest,
+                                  public ::testing::WithParamInterface<FoundCase> {};
+
+TEST_P(DiscoveryAnnouncementTest, AnnouncesTheModemFound) {
+  const FoundCase& c = GetParam();
+  sim::Settings settings;
+  if (c.configure) c.configure(settings);
+  AttachModem(settings, c.port);
+  if (c.prepare) c.prepare(model());
+  AcceptAndDiscover();
+  CLoaderDlg dlg;
+  if (c.named) dlg.m_link.m_nProbePort = c.port;
+  dlg.DoModal();
+  EXPECT_EQ(window.Text(IDC_STATUS), L"Ready to DOWNLOAD ...");
+  ASSERT_EQ(window.Announcements().size(), 1u);
+  const Announcement& found = window.Announcements().front();
+  EXPECT_EQ(found.kind, "found");
+  const std::vector<std::pair<std::string, Announcement::Value>> expected = {
+      {"port", static_cast<long long>(c.port)},
+      {"device", std::string("virtual:COM") + std::to_string(c.port)},
+      {"version", std::string(c.version)},
+      {"serial", c.serial},
+      {"carried", std::string(kFirmwareVersion)},
+      {"current", std::string(c.version) == kFirmwareVersion}};
+  EXPECT_EQ(found.fields, expected);
+  // Announced once the serial was asked for: the same serial as the backups will carry.
+  EXPECT_EQ(model().AtCommands().back(), "AT+GSN");
+}
+
+void RunCarriedImage(sim::Modem& modem) {
+  std::copy(kFirmwareImage, kFirmwareImage + kFirmwareSize, modem.Flash().begin());
+  modem.PowerCycle(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, DiscoveryAnnouncementTest,
+    ::testing::Values(
+        FoundCase{"WithSerial", 1, false, nullptr, nullptr, std::string("910A2DEC890"), "TQZ0.2.9"},
+        FoundCase{"WithoutSerial", 1, false, [](sim::Settings& s) { s.noSerial = true; }, nullptr,
+                  std::monostate{}, "TQZ0.2.9"},
+        FoundCase{"NamedPortOfTwoDigits", 42, true, nullptr, nullptr, std::string("910A2DEC890"),
+                  "TQZ0.2.9"},
+        FoundCase{"RunsTheCarriedVersion", 3, false, [](sim::Settings& s) { s.bootUs = 0; },
+                  RunCarriedImage, std::string("910A2DEC890"), kFirmwareVersion}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LoaderTest, NoModemFound) {
   AcceptAndDiscover();         // nothing behind any port
   window.Press(IDC_DOWNLOAD);  // a disabled button cannot be pressed
@@ -87,6 +150,7 @@ TEST_F(LoaderTest, NoModemFound) {
   EXPECT_EQ(Beeps(), std::vector<UINT>{MB_ICONEXCLAMATION});
   EXPECT_EQ(g_hComm, INVALID_HANDLE_VALUE);
   EXPECT_EQ(machine.opens.size(), 9u);
+  EXPECT_TRUE(window.Announcements().empty());
 }
 
 // The timer is killed before the ports are probed, so a second tick finds it gone.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/nv/nv_tool.h"
+#include "app/port_option.h"
 #include "app/result_log.h"
 #include "app/signal_lines.h"
 #include "platform/linux/broken_pipe.h"
@@ -25,8 +26,8 @@ int main(int argc, char** argv) {
   bool yes = false;
   std::string file;
   // One --port for the commands that reach the modem, given after the command's name.
-  cli.add_option("--port", port, "Use COMN instead of searching COM1..COM9")
-      ->check(CLI::Range(1, 255));
+  cli.add_option("--port", port, "Use COMN (1 to 99) instead of searching COM1..COM9")
+      ->check(app::PortNumber());
   auto* list = cli.add_subcommand("list",
                                   "Every backup, newest first, whether it is sound, and "
                                   "where it came from");

@@ -1,9 +1,11 @@
 #include "app/recover/recover_tool.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/nv/nv_tool.h"
+#include "app/recover/json_report.h"
 #include "app/same_modem.h"
 #include "app/tool_support.h"
 #include "data/firmware_image.h"
@@ -30,6 +32,29 @@ struct Candidate {
 
 const char* Where(Found found) {
   return found == Found::kDm ? "in its DM mode" : "in its boot downloader";
+}
+
+// The mode a modem answered in, as a found event names it.
+constexpr char kModeAt[] = "at";
+const char* ModeOf(Found found) {
+  return found == Found::kDm ? "dm" : "downloader";
+}
+
+// A found event for --json: the modem on COM`port`, the mode it answered in (null: nothing
+// answered) and its serial number (null: not known, before the modem runs its firmware).
+void Announce(const Options& options, int port, const char* mode, const std::string& serial) {
+  if (options.json == nullptr) return;
+  using Value = framework::Announcement::Value;
+  options.json->Event({"found",
+                       {{"port", static_cast<long long>(port)},
+                        {"mode", mode != nullptr ? Value(std::string(mode)) : Value()},
+                        {"serial", serial.empty() ? Value() : Value(serial)}}});
+}
+
+// The progress bar's moves: as lines among the others, or as progress events for --json.
+std::unique_ptr<ProgressView> ShowProgress(const Options& options, std::ostream& out) {
+  if (options.json != nullptr) return std::make_unique<ProgressEvents>(*options.json);
+  return std::make_unique<tools::ProgressLines>(out);
 }
 
 // Looks on each port for a modem that does not run its firmware: in its DM mode, or in its
@@ -189,12 +214,16 @@ bool Flash(CModemLink& link, const Candidate& chosen, std::ostream& out, std::os
 int Recover(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
   // A flash on battery power that dies half-way leaves the modem where it is now.
   if (!tools::OnAcLine(kProgram, err)) return kFailed;
-  tools::ProgressLines progress(out);
+  const std::unique_ptr<ProgressView> progress = ShowProgress(options, out);
   CModemLink link;
 
   out << "Searching MODEM ...\n" << std::flush;
   int atPort = 0;
   const std::vector<Candidate> found = Search(link, options.port, atPort);
+  for (const Candidate& c : found) Announce(options, c.port, ModeOf(c.found), "");
+  if (atPort != 0) Announce(options, atPort, kModeAt, "");
+  if (found.empty() && atPort == 0 && options.port != 0)
+    Announce(options, options.port, nullptr, "");
   if (found.empty()) {
     if (atPort != 0) {
       err << kProgram << ": the modem on COM" << atPort
@@ -252,6 +281,7 @@ int Recover(const Options& options, std::istream& in, std::ostream& out, std::os
     modem.serial = link.m_strModemSerial;
     out << "The modem runs firmware " << modem.version << ", serial "
         << (modem.serial.empty() ? "unknown" : modem.serial) << "\n";
+    Announce(options, port, kModeAt, modem.serial);
   }
 
   // A backup named on the command line stays the one checked and held before the flash.

@@ -11,6 +11,8 @@
 
 namespace recovery {
 
+class JsonReport;
+
 constexpr int kRecovered = 0;
 constexpr int kFailed = 1;
 
@@ -19,6 +21,9 @@ struct Options {
   bool yes = false;    // no question before the flash
   std::string backup;  // the NV backup to restore; empty: that of the update that failed there
   bool unverifiedModem = false;  // restores also where a serial is unknown (--yes does not)
+  // --json: `out` is the report's Lines(); the modems found and the progress go to the report
+  // as events. Null: progress as lines on `out`.
+  JsonReport* json = nullptr;
 };
 
 // Runs the recovery on the installed machine; status and progress lines on `out`, the reason

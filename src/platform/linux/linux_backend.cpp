@@ -131,6 +131,10 @@ int LinuxBackend::ExitStatus(int status) {
   return m_stopSignals ? m_stopSignals->ExitStatus(status) : status;
 }
 
+int LinuxBackend::ShellStatus(int status) const {
+  return m_stopSignals ? m_stopSignals->ShellStatus(status) : status;
+}
+
 void LinuxBackend::UpdateStarted() {
   // Signals are held back at once; the bus may take its time.
   if (m_stopSignals) m_stopSignals->UpdateStarted();

@@ -34,6 +34,9 @@ class LinuxBackend : public Backend {
   // The program's exit status once its dialogs have closed: `status`, or the process ends by
   // the signal that waited for an update that failed (StopSignals::ExitStatus).
   int ExitStatus(int status);
+  // What a shell will see of ExitStatus(status): `status`, or 128 + n when the process is to
+  // end by signal n (for a program's report, written before the process ends).
+  int ShellStatus(int status) const;
   // True while the login manager's shutdown lock is held.
   bool HoldingShutdownLock() const { return m_shutdownLockFd >= 0; }
   // True while its lid switch lock is held (a closed lid does not suspend the machine).

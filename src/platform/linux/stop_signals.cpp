@@ -85,6 +85,10 @@ void StopSignals::UpdateEnded() {
   if (m_frontEnd != nullptr) m_frontEnd->CloseDialogs();
 }
 
+bool StopSignals::EndsBySignal(int status) const {
+  return m_waiting != 0 && status != 0;
+}
+
 int StopSignals::Waiting() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_waiting;
@@ -92,8 +96,13 @@ int StopSignals::Waiting() const {
 
 int StopSignals::ExitStatus(int status) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_waiting != 0 && status != 0) EndBy(m_waiting);
+  if (EndsBySignal(status)) EndBy(m_waiting);
   return status;
+}
+
+int StopSignals::ShellStatus(int status) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return EndsBySignal(status) ? 128 + m_waiting : status;
 }
 
 void StopSignals::Watch() {

@@ -69,6 +69,9 @@ class StopSignals {
   // Once the dialogs have closed, with the program's exit status: `status`, unless a signal
   // waited for an update that failed (`status` not 0); the process then ends by that signal.
   int ExitStatus(int status);
+  // What a shell will see of ExitStatus(status): `status`, or 128 + n when it ends the process by
+  // signal n.
+  int ShellStatus(int status) const;
 
   // The texts of the notes, for `signal`.
   static std::string DeferredText(int signal);
@@ -77,6 +80,8 @@ class StopSignals {
  private:
   void Watch();
   void Handle(int signal);
+  // With m_mutex held: ExitStatus(status) ends the process by the waiting signal.
+  bool EndsBySignal(int status) const;
   // Tells the log and the front-end.
   void Tell(const std::string& text);
   // Puts back the front-end's changes and the signal's own action, and raises it. Returns only

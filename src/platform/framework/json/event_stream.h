@@ -1,23 +1,20 @@
-// The events of a front-end for programs: JSON objects on a descriptor, one a line, each with
-// "schema" (the version of the events' form) and "event" (its kind). Texts are written as they
-// are given; bytes that are no UTF-8 become U+FFFD, so that a line is always sound JSON.
+// The events of a front-end for programs on a descriptor, one line each (event_line.h).
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace framework::json {
+#include "platform/framework/json/event_line.h"
 
-// The form of the events (documented in the loader's manual page).
-constexpr int kSchema = 1;
+namespace framework::json {
 
 class EventStream {
  public:
   // `output` stays the caller's.
   explicit EventStream(int output) : m_output(output) {}
 
-  // Writes `event` (an object) as one line, "schema" and "event" first; false once the output
-  // has failed (the reader has gone): a lost line is lost, the program goes on.
+  // Writes the event of `kind` with `fields` as one line; false once the output has failed
+  // (the reader has gone): a lost line is lost, the program goes on.
   bool Write(const std::string& kind, const nlohmann::ordered_json& fields = {});
   bool Lost() const { return m_lost; }
 

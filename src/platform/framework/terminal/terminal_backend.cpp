@@ -17,9 +17,11 @@ void WriteLostTerminalLog(const std::string& text) {
   syslog(LOG_NOTICE, "%s", text.c_str());
 }
 
-TerminalBackend::TerminalBackend(int input, int output, LostTerminalLog lostLog)
+TerminalBackend::TerminalBackend(int input, int output, LostTerminalLog lostLog,
+                                 std::vector<std::string> typedAhead)
     : m_input(input),
       m_inputIsTerminal(input >= 0 && ::isatty(input) == 1),
+      m_typedAhead(std::move(typedAhead)),
       m_lines(input),
       m_screen(output),
       m_lostLog(std::move(lostLog)) {
@@ -90,9 +92,9 @@ void TerminalBackend::ShowPanelOf(TerminalDialogView* view) {
 // --- The modal loop's waits and input ----------------------------------------------------------
 
 InputPacing TerminalBackend::Pacing() const {
-  // A terminal's keys are taken (or refused, with a note) as they come; a script's lines wait
-  // until the dialog waits for its user.
-  return m_inputIsTerminal ? InputPacing::kLive : InputPacing::kTypedAhead;
+  // A terminal's keys are taken (or refused, with a note) as they come; a script's lines, and
+  // the lines typed ahead for the user, wait until the dialog waits for its user.
+  return m_inputIsTerminal && m_typedAhead.empty() ? InputPacing::kLive : InputPacing::kTypedAhead;
 }
 
 void TerminalBackend::Wake() {
@@ -101,7 +103,7 @@ void TerminalBackend::Wake() {
 }
 
 InputState TerminalBackend::Input(std::string& cause) {
-  if (m_lines.HasLine()) return InputState::kReady;
+  if (!m_typedAhead.empty() || m_lines.HasLine()) return InputState::kReady;
   if (TerminalLost()) {
     cause = "terminal lost";
     return InputState::kEnded;
@@ -114,7 +116,14 @@ InputState TerminalBackend::Input(std::string& cause) {
 }
 
 void TerminalBackend::ForwardInput(DialogView& active) {
-  static_cast<TerminalDialogView&>(active).Typed(m_lines.TakeLine());
+  std::string line;
+  if (!m_typedAhead.empty()) {
+    line = std::move(m_typedAhead.front());
+    m_typedAhead.erase(m_typedAhead.begin());
+  } else {
+    line = m_lines.TakeLine();
+  }
+  static_cast<TerminalDialogView&>(active).Typed(line);
 }
 
 bool TerminalBackend::TakeSignals(TerminalDialogView& active) {

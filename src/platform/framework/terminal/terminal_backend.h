@@ -57,8 +57,10 @@ class TerminalBackend : public WindowBackend {
   // Construct it on the thread that runs the dialogs. `input` and `output` stay the caller's
   // (they are not closed); while the backend lives, a terminal on `input` does not echo (the
   // panel is redrawn in place), Ctrl-C and SIGHUP are caught and SIGPIPE is ignored.
+  // `typedAhead`: lines taken before the input's own, as a script's (--yes: "a" and "d").
   explicit TerminalBackend(int input = STDIN_FILENO, int output = STDOUT_FILENO,
-                           LostTerminalLog lostLog = WriteLostTerminalLog);
+                           LostTerminalLog lostLog = WriteLostTerminalLog,
+                           std::vector<std::string> typedAhead = {});
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -94,6 +96,7 @@ class TerminalBackend : public WindowBackend {
 
   int m_input;
   bool m_inputIsTerminal;
+  std::vector<std::string> m_typedAhead;  // taken first, in order
   bool m_echoTurnedOff = false;
   termios m_savedTerminal{};
   InputLines m_lines;

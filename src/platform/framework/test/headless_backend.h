@@ -5,6 +5,7 @@
 // the framework's modal loop of whichever dialog shows, one at a time, each once no handler
 // runs (a user who waits for the window). When the actions run out while a dialog still shows,
 // the loop ends it with -1, so a test never hangs.
+// Announcements (framework::Announce) go into a list of their own.
 //
 // Handlers run on the framework's handler thread as in the program, their window operations
 // carried to the test's thread (the modal loop's). Inject() performs an action at once, also
@@ -71,6 +72,8 @@ class HeadlessBackend : public WindowBackend {
   HICON Icon(bool big) const;
   // The result of the dialog that ended last; empty before any ended.
   std::optional<int> LastResult() const { return m_lastResult; }
+  // Every announcement made, in order (a record of its own: no dialog shows it).
+  const std::vector<Announcement>& Announcements() const { return m_announcements; }
 
   // WindowBackend
   std::unique_ptr<DialogView> CreateView(DialogModel& dialog) override;
@@ -81,6 +84,9 @@ class HeadlessBackend : public WindowBackend {
   void Wake() override;
   InputState Input(std::string& cause) override;
   void ForwardInput(DialogView& active) override;
+  void Announce(const Announcement& announcement) override {
+    m_announcements.push_back(announcement);
+  }
 
   // What a dialog showed, kept once it has gone.
   struct Snapshot;
@@ -97,6 +103,7 @@ class HeadlessBackend : public WindowBackend {
   std::vector<Event> m_events;
   std::shared_ptr<const Snapshot> m_lastGone;
   std::optional<int> m_lastResult;
+  std::vector<Announcement> m_announcements;
 
   std::mutex m_wakeMutex;
   std::condition_variable m_woken;
