@@ -111,6 +111,70 @@ TEST_F(LoaderTerminalTest, RecoveryWithJsonWritesJsonLinesAlone) {
   EXPECT_EQ(loader.ErrorOutput(), reason + "\n");
 }
 
+// Every line of a program front-end's output: one JSON object of schema 1.
+std::vector<nlohmann::json> Events(const std::string& output) {
+  std::vector<nlohmann::json> events;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    events.push_back(nlohmann::json::parse(line, nullptr, false));
+    EXPECT_TRUE(events.back().is_object()) << line;
+    EXPECT_EQ(events.back()["schema"], 1) << line;
+  }
+  return events;
+}
+
+// A bench's answers: Accept, then Cancel once the modem is found. The modem hears the
+// discovery alone, and the events tell the program which modem it was.
+TEST_F(LoaderTerminalTest, JsonFrontEndCancelAfterFoundWritesNothing) {
+  m_sim = std::make_unique<VirtualModemProcess>(
+      VirtualModemOptions{.comdir = m_folders.Com(), .port = 12, .serial = "SN-JSON-12"});
+  ASSERT_TRUE(m_sim->WaitUntilReady()) << m_sim->Output();
+  ChildProcess& loader = StartLoader({"--port", "12", "--json"}, Console::kOutputApart);
+  ASSERT_TRUE(loader.WaitFor(R"("dialog":"disclaimer")", 5000)) << loader.Output();
+  loader.Write("a\n");
+  ASSERT_TRUE(loader.WaitFor(R"("event":"found")", 20000)) << loader.Output();
+  loader.Write("c\n");
+  EXPECT_EQ(loader.Wait(10000), 1) << loader.Output() << loader.ErrorOutput();
+
+  const std::vector<nlohmann::json> events = Events(loader.Output());
+  std::vector<nlohmann::json> found;
+  for (const auto& event : events)
+    if (event["event"] == "found") found.push_back(event);
+  ASSERT_EQ(found.size(), 1u) << loader.Output();
+  EXPECT_EQ(found[0]["port"], 12);
+  EXPECT_EQ(found[0]["serial"], "SN-JSON-12");
+  EXPECT_EQ(found[0]["version"], "TQZ0.2.9");
+  EXPECT_EQ(found[0]["current"], false);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(
+      events.back(),
+      (nlohmann::json{
+          {"schema", 1}, {"event", "result"}, {"exit", 1}, {"status", "Ready to DOWNLOAD ..."}}));
+  EXPECT_EQ(loader.ErrorOutput(), "");
+  const std::string log = StopSim();
+  EXPECT_NE(log.find("resets: 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("blocks written: 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("NV items differing from the original: none"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(BackupPath()));
+}
+
+// A bench that dies before it answers: the end of its output is Cancel, and no port is opened.
+TEST_F(LoaderTerminalTest, JsonFrontEndEndOfInputAtTheDisclaimerOpensNoPort) {
+  StartSim(12);
+  ChildProcess& loader = StartLoader({"--port", "12", "--json"}, Console::kOutputApart);
+  loader.CloseInput();
+  EXPECT_EQ(loader.Wait(10000), 2) << loader.Output();
+  const std::vector<nlohmann::json> events = Events(loader.Output());
+  ASSERT_EQ(events.size(), 3u) << loader.Output();
+  EXPECT_EQ(events[0]["dialog"], "disclaimer");
+  EXPECT_EQ(
+      events[1],
+      (nlohmann::json{{"schema", 1}, {"event", "ended"}, {"dialog", "disclaimer"}, {"result", 2}}));
+  EXPECT_EQ(events[2]["exit"], 2);
+  const std::string log = StopSim();
+  EXPECT_EQ(log.find("AT>"), std::string::npos) << log;
+}
+
 TEST_F(LoaderTerminalTest, RefusingTheDisclaimerOpensNoPort) {
   StartSim();
   ChildProcess& loader = StartLoader();

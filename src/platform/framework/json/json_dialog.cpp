@@ -87,6 +87,7 @@ void JsonDialogView::Show() {
 }
 
 void JsonDialogView::End(int result) {
+  if (!m_shown) return;  // ended in its initialisation: a program never saw it
   m_backend.Events().Write("ended",
                            {{"dialog", m_backend.NameOf(m_model.Template())}, {"result", result}});
 }

@@ -67,6 +67,14 @@ TypedKey ReadTypedKey(const std::string& line, const DialogTemplate& dialog,
     key.name = "OK";
     return key;
   }
+  // Cancel answers to its letter too where no button does (the main dialog has no Cancel
+  // button, and a program answers "c" to a modem that needs no update).
+  if (std::string("cancel").compare(0, typed.size(), typed) == 0) {
+    key.kind = TypedKey::Kind::Button;
+    key.command = IDCANCEL;
+    key.name = "Cancel";
+    return key;
+  }
   key.kind = TypedKey::Kind::Unknown;
   key.name = TerminalText(std::wstring(typed.begin(), typed.end()));
   return key;
@@ -74,12 +82,15 @@ TypedKey ReadTypedKey(const std::string& line, const DialogTemplate& dialog,
 
 std::string KeyList(const DialogTemplate& dialog, const std::vector<ControlState>& states) {
   std::string list;
+  bool cancelKey = false;  // a button answers to "c"
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
     if (!IsButton(dialog.controls[i])) continue;
-    list += std::string(1, ButtonKey(states[i].text)) + " " + ButtonName(states[i].text) + ", ";
+    const char key = ButtonKey(states[i].text);
+    cancelKey = cancelKey || key == 'c';
+    list += std::string(1, key) + " " + ButtonName(states[i].text) + ", ";
   }
   if (CloseCommand(dialog) == IDOK) list += "o OK, ";
-  return list + "Esc Cancel";
+  return list + (cancelKey ? "Esc Cancel" : "c or Esc Cancel");
 }
 
 }  // namespace framework::terminal

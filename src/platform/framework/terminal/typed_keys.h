@@ -1,7 +1,7 @@
 // What a line the user typed means in a dialog: Escape (the line holds an ESC), a button (the
 // line is the start of the button's text, in any case: "d" or "down" for Download; the
-// caption's OK button answers to "o" when the dialog has one), nothing (a blank line), or a
-// key that names nothing here.
+// caption's OK button answers to "o" when the dialog has one, and Cancel to "c" where no button
+// does), nothing (a blank line), or a key that names nothing here.
 #pragma once
 
 #include <string>
@@ -24,7 +24,8 @@ struct TypedKey {
 TypedKey ReadTypedKey(const std::string& line, const DialogTemplate& dialog,
                       const std::vector<ControlState>& states);
 
-// The keys the dialog answers to now: "a Accept, c Cancel, Esc Cancel".
+// The keys the dialog answers to now: "a Accept, c Cancel, Esc Cancel"; "d Download, o OK, c or
+// Esc Cancel".
 std::string KeyList(const DialogTemplate& dialog, const std::vector<ControlState>& states);
 
 }  // namespace framework::terminal
