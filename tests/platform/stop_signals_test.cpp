@@ -200,6 +200,22 @@ TEST(StopSignals, IgnoredAtStartStaysIgnoredDuringAnUpdate) {
   EXPECT_EQ(probe.EndedBy(), SIGTERM);
 }
 
+// The recovery flashes under one update and restores the NV items under a second: a signal
+// held back during the first still ends the program after the second, when it fails.
+TEST(StopSignals, ASignalHeldBackOutlivesTheNextUpdate) {
+  Probe probe;
+  ASSERT_TRUE(probe.Ready()) << probe.Output();
+  ASSERT_TRUE(probe.Send("start", "started"));
+  probe.Signal(SIGTERM);
+  ASSERT_TRUE(probe.WaitFor(Note(StopSignals::DeferredText(SIGTERM)))) << probe.Output();
+  ASSERT_TRUE(probe.Send("end", "ended"));
+  ASSERT_TRUE(probe.Send("start", "started"));
+  ASSERT_TRUE(probe.Send("end", "ended"));
+  EXPECT_EQ(Count(probe.Output(), Note(StopSignals::DeferredText(SIGTERM))), 1) << probe.Output();
+  EXPECT_EQ(probe.Exit(1), -1) << probe.Output();
+  EXPECT_EQ(probe.EndedBy(), SIGTERM);
+}
+
 TEST(StopSignals, AnUpdateWithoutSignalsLeavesTheEndAlone) {
   Probe probe;
   ASSERT_TRUE(probe.Ready()) << probe.Output();

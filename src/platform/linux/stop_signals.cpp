@@ -68,8 +68,8 @@ void StopSignals::SetFrontEnd(StopSignalFrontEnd* frontEnd) {
 void StopSignals::UpdateStarted() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_updating = true;
-  m_waiting = 0;
-  m_noted = 0;
+  // A signal that waited for an earlier update still waits: a program that goes on to a second
+  // one (the recovery's NV restore after its flash) ends by it once that has ended too.
 }
 
 void StopSignals::UpdateEnded() {
