@@ -63,7 +63,7 @@ class DialogModel {
   virtual bool Ended() const = 0;
   virtual int Result() const = 0;  // -1 until it has ended
   // A handler runs (of this dialog or another): from its start until its end has been taken
-  // on the user-interface thread, just before WindowBackend::HandlerFinished.
+  // on the user-interface thread (the clicks queued meanwhile are delivered then).
   virtual bool Busy() const = 0;
   // What draws it; null before its view is made.
   virtual DialogView* View() const = 0;
