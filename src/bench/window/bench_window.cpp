@@ -64,7 +64,12 @@ BenchWindow::BenchWindow(Hooks hooks, QWidget* parent)
   resize(1000, 420);
 }
 
-BenchWindow::~BenchWindow() = default;
+// The table model reads m_rows, which goes before the window's child objects do: the view and
+// the model go first.
+BenchWindow::~BenchWindow() {
+  m_table->setModel(nullptr);
+  delete m_model;
+}
 
 void BenchWindow::ShowRow(int index, const LaneRow& row) {
   const int rows = static_cast<int>(m_rows.Rows().size());
