@@ -5,6 +5,7 @@
 // rows reach the window and which the window's close stops.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QAbstractButton>
@@ -399,7 +400,11 @@ TEST_F(BenchWindowTest, BenchOnItsThreadShowsItsRowsAndStopsOnClose) {
   EXPECT_TRUE(
       window.TableModel().data(window.TableModel().index(1, 0)).toString().startsWith("COM6"));
   EXPECT_FALSE(window.close());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000));
+  const bool closed = QTest::qWaitFor([&] { return !window.isVisible(); }, 10000);
+  EXPECT_TRUE(closed) << "the bench did not stop on the window's request";
+  // A bench that missed the request still takes SIGTERM (this program holds it for the bench),
+  // so the test ends either way.
+  if (!closed) kill(getpid(), SIGTERM);
   EXPECT_EQ(thread.Finish(), 0);
   unsetenv("VKM310_COMDIR");
 }

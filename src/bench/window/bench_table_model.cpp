@@ -56,6 +56,7 @@ QColor OutcomeColour(Verdict verdict) {
 
 BenchTableModel::BenchTableModel(BenchModel& rows, std::function<Ms()> now, QObject* parent)
     : QAbstractTableModel(parent), m_rows(rows), m_now(std::move(now)) {
+  if (!m_now) m_now = [] { return Ms{0}; };
   m_shown = static_cast<int>(m_rows.Rows().size());
   m_rows.OnRowChanged([this](int row) { RowChanged(row); });
 }
