@@ -1,14 +1,17 @@
 #include "bench/bench_run.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "bench/at_probe.h"
 #include "bench/bench_model.h"
@@ -47,6 +50,13 @@ bool OnAc() {
          status.ACLineStatus == AC_LINE_ONLINE;
 }
 
+sigset_t BenchSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&set, s);
+  return set;
+}
+
 const char* SignalName(int signal) {
   switch (signal) {
     case SIGINT:
@@ -76,17 +86,22 @@ struct LaneSlot {
 
 class Bench {
  public:
-  Bench(const BenchOptions& options, std::FILE* out)
+  Bench(const BenchOptions& options, std::FILE* out, const BenchView* view)
       : m_options(options),
         m_out(out),
+        m_view(view),
         m_journal(platform::StateFilePath("vkm_bkup.tmp"),
                   AttemptCommon{Sha256Hex(kFirmwareImage, kFirmwareSize),
                                 std::string("vkm310-bench ") + kProgramVersion,
                                 platform::SelfIdentity()}),
-        m_scan(Env("VKM310_COMDIR"), options.ports),
-        m_table(m_model, out, isatty(fileno(out)) != 0) {
+        m_scan(Env("VKM310_COMDIR"), options.ports) {
     m_settings.reflash = options.reflash;
     m_settings.once = options.once;
+    if (m_view == nullptr) {
+      m_table.emplace(m_model, out, isatty(fileno(out)) != 0);
+    } else if (m_view->rowChanged) {
+      m_model.OnRowChanged([this](int row) { m_view->rowChanged(row, m_model.Rows()[row]); });
+    }
   }
 
   int Run() {
@@ -94,10 +109,8 @@ class Bench {
       std::fprintf(stderr, "vkm310-bench: the record store cannot be opened\n");
       return 1;
     }
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&stops, s);
-    sigprocmask(SIG_BLOCK, &stops, nullptr);
+    HoldBenchSignals();
+    const sigset_t stops = BenchSignals();
     m_signals = signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC);
 
     for (int port : m_scan.Listed()) SlotOf(port);
@@ -119,10 +132,10 @@ class Bench {
         Serve(*slot, now);
       }
       if (Over()) break;
-      m_table.Draw(now);
+      if (m_table) m_table->Draw(now);
       Wait();
     }
-    m_table.Finish(Now());
+    if (m_table) m_table->Finish(Now());
     if (m_signals >= 0) close(m_signals);
     return Summary();
   }
@@ -255,17 +268,30 @@ class Bench {
         Reap(now);
         continue;
       }
-      const char* name = SignalName(static_cast<int>(info.ssi_signo));
-      bool busy = false;
-      for (auto& [port, slot] : m_slots) busy = busy || slot->lane.Busy();
-      if (busy)
-        std::fprintf(m_out, "%s received: the bench ends once the running updates have finished\n",
-                     name);
-      m_stopping = true;
-      for (auto& [port, slot] : m_slots) {
-        slot->lane.Stop(now);
-        Serve(*slot, now);
-      }
+      StopAll(std::string(SignalName(static_cast<int>(info.ssi_signo))) + " received", now);
+    }
+  }
+
+  // A stop request of the view: taken as SIGTERM would be.
+  void TakeStopRequest(Ms now) {
+    std::uint64_t count = 0;
+    if (read(m_view->stopRequests, &count, sizeof count) == static_cast<ssize_t>(sizeof count))
+      StopAll("Stop asked", now);
+  }
+
+  // No new child starts; a loader that has not begun its update is cancelled; the running
+  // updates and recoveries go on, and the bench ends once they have finished.
+  void StopAll(const std::string& why, Ms now) {
+    bool busy = false;
+    for (auto& [port, slot] : m_slots) busy = busy || slot->lane.Busy();
+    const std::string note = why + (busy ? ": the bench ends once the running updates have finished"
+                                         : ": the bench ends");
+    if (busy) std::fprintf(m_out, "%s\n", note.c_str());
+    if (m_view != nullptr && m_view->stopping) m_view->stopping(note);
+    m_stopping = true;
+    for (auto& [port, slot] : m_slots) {
+      slot->lane.Stop(now);
+      Serve(*slot, now);
     }
   }
 
@@ -274,6 +300,11 @@ class Bench {
     std::vector<std::pair<LaneSlot*, bool>> owners;  // the slot, and whether it is its child
     fds.push_back(pollfd{m_signals, POLLIN, 0});
     owners.emplace_back(nullptr, false);
+    // The view's stop requests: the second entry, with no owner either.
+    if (m_view != nullptr && m_view->stopRequests >= 0) {
+      fds.push_back(pollfd{m_view->stopRequests, POLLIN, 0});
+      owners.emplace_back(nullptr, true);
+    }
     const Ms now = Now();
     Ms timeout = kLongestSleepMs;
     for (auto& [port, slot] : m_slots) {
@@ -292,7 +323,9 @@ class Bench {
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
       LaneSlot* s = owners[i].first;
-      if (s == nullptr) {
+      if (s == nullptr && owners[i].second) {
+        TakeStopRequest(after);
+      } else if (s == nullptr) {
         TakeSignals(after);
       } else if (owners[i].second) {
         if (s->child) ReadChild(*s, after);
@@ -331,11 +364,12 @@ class Bench {
 
   const BenchOptions& m_options;
   std::FILE* m_out;
+  const BenchView* m_view;
   LaneSettings m_settings;
   Journal m_journal;
   PortScan m_scan;
   BenchModel m_model;
-  TerminalTable m_table;
+  std::optional<TerminalTable> m_table;  // without a view
   std::map<int, std::unique_ptr<LaneSlot>> m_slots;
   int m_signals = -1;
   bool m_onAc = true;
@@ -347,8 +381,13 @@ class Bench {
 
 }  // namespace
 
-int RunBench(const BenchOptions& options, std::FILE* out) {
-  Bench bench(options, out);
+void HoldBenchSignals() {
+  const sigset_t set = BenchSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+int RunBench(const BenchOptions& options, std::FILE* out, const BenchView* view) {
+  Bench bench(options, out, view);
   return bench.Run();
 }
 

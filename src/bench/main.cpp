@@ -1,4 +1,5 @@
-// vkm310-bench: the service bench (see bench_run.h), or `vkm310-bench report`.
+// vkm310-bench: the service bench (see bench_run.h) in its window where a display is available
+// and the terminal otherwise, or `vkm310-bench report`.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include "bench/bench_run.h"
 #include "bench/options.h"
 #include "bench/report.h"
+#if VKM310_WINDOW
+#include "bench/window/window_bench.h"
+#endif
 #include "ops/bench_attempts.h"
 #include "ops/nv_record_store.h"
 #include "platform/data_files.h"
@@ -65,6 +69,10 @@ int main(int argc, char** argv) {
   if (c.exitNow >= 0) return c.exitNow;
   if (!platform::linux_backend::CheckStateFolder("vkm310-bench", std::cerr)) return 1;
   if (c.report) return Report(c);
+#if VKM310_WINDOW
+  if (bench::window::DisplayAvailable())
+    return bench::window::RunInWindow(c.bench, c.yes, argc, argv);
+#endif
   if (!c.yes && !AcceptDisclaimer()) return 2;
   return bench::RunBench(c.bench, stdout);
 }
