@@ -175,6 +175,24 @@ TEST_F(LoaderTerminalTest, JsonFrontEndEndOfInputAtTheDisclaimerOpensNoPort) {
   EXPECT_EQ(log.find("AT>"), std::string::npos) << log;
 }
 
+// --yes types Accept and Download for a script; Download waits for the discovery, which finds
+// no modem here, and the end of the input then cancels.
+TEST_F(LoaderTerminalTest, YesAcceptsAndPressesDownloadOnceTheDiscoveryHasEnded) {
+  ChildProcess& loader = StartLoader({"--port", "7", "--yes"});
+  loader.CloseInput();
+  EXPECT_EQ(loader.Wait(20000), 1) << loader.Output();
+  const std::string out = loader.Output();
+  const auto accepted = out.find("> Accept");
+  const auto noModem = out.find("Error! NO MODEM FOUND");
+  const auto download = out.find("Download is disabled now.");
+  ASSERT_NE(accepted, std::string::npos) << out;
+  ASSERT_NE(noModem, std::string::npos) << out;
+  ASSERT_NE(download, std::string::npos) << out;
+  EXPECT_LT(accepted, noModem);
+  EXPECT_LT(noModem, download);  // typed ahead: taken once the discovery had ended
+  EXPECT_NE(out.find("> Cancel (end of input)"), std::string::npos) << out;
+}
+
 TEST_F(LoaderTerminalTest, RefusingTheDisclaimerOpensNoPort) {
   StartSim();
   ChildProcess& loader = StartLoader();
