@@ -164,7 +164,9 @@ TEST_F(BenchOfFour, EachLaneEndsAsItsModemAllowsAndNoModemLosesItsItems) {
     if (unit.versionBefore != nullptr) EXPECT_EQ(a.at("version_before"), unit.versionBefore);
     EXPECT_EQ(a.at("version_after"), unit.versionAfter);
     EXPECT_EQ(a.at("image_sha256").size(), 64u);
-    EXPECT_FALSE(a.at("ended").empty());
+    // Each attempt's own times: the update's and the recovery's took minutes.
+    if (std::string(unit.outcome) != "up to date")
+      EXPECT_LT(a.at("started"), a.at("ended"));
     if (unit.backup.has_value()) {
       EXPECT_EQ(!a.at("backup_file").empty(), *unit.backup) << a.at("backup_file");
     }
