@@ -10,7 +10,7 @@
 //         from that update's backup.
 // Each lane's outcome in the bench's summary, its exit status, the attempts that
 // `vkm310-bench report --csv` lists by serial, and each modem's flash and own NV items. The four
-// run side by side: about eleven minutes of real time.
+// run side by side: about twelve minutes of real time, with the earlier update and the restore.
 #include <gtest/gtest.h>
 #include <signal.h>
 
