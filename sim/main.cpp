@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/linux/broken_pipe.h"
+#include "sim/flash_image_file.h"
 #include "sim/options.h"
 #include "sim/pty_modem.h"
 
@@ -36,6 +37,11 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(sim::Usage().c_str(), stdout);
     return 0;
+  }
+  if (!options.flashImage.empty() &&
+      !sim::ReadFlashImage(options.flashImage, options.settings.flashImage, error)) {
+    std::fprintf(stderr, "vkm310-modem-sim: --flash-image %s\n", error.c_str());
+    return 2;
   }
 
   // The stop signals and the power cycle (SIGUSR1) stay blocked except while the modem waits,

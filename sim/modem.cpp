@@ -75,7 +75,7 @@ Modem::Modem(Settings settings)
     m_hasFirmware = false;
     m_state = ModemState::kDownloader;
   } else {
-    const auto& image = FactoryImage();
+    const auto& image = m_settings.flashImage.empty() ? FactoryImage() : m_settings.flashImage;
     std::copy_n(image.begin(), std::min(image.size(), m_flash.size()), m_flash.begin());
     m_version = fwimage::ReadVersion(m_flash.data(), m_flash.size());
   }

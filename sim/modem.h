@@ -5,9 +5,10 @@
 //
 // Firmware in the flash. Every restart (a reset request, the download's closing request, the
 // power cut and back) ends, after the boot time, in the firmware the flash holds, or in the
-// boot downloader when it holds none. The flash holds firmware as the modem comes; the switch
-// to the boot downloader takes that away (the flash is being rewritten from then on), and only
-// the closing request of a whole download gives it back. A download is whole when block 0 (the
+// boot downloader when it holds none. The flash holds firmware as the modem comes (its factory
+// firmware, or Settings::flashImage); the switch to the boot downloader takes that away (the
+// flash is being rewritten from then on), and only the closing request of a whole download
+// gives it back. A download is whole when block 0 (the
 // boot code and the version marker) was written and no block write the downloader heard was
 // left unwritten (rejected or unanswered at its last attempt); a write it never heard leaves
 // no trace, as it cannot know the image. A download whose loader went away (its port closed

@@ -252,6 +252,10 @@ void DescribeCommandLine(CLI::App& app, ProgramOptions& options) {
        "start with no firmware in the flash, as a download cut short leaves it: in the boot "
        "downloader, the NV items kept",
        set(s.startInDownloader, true)},
+      {"--flash-image", "FILE",
+       "start with FILE in the flash, as a finished download leaves it: the modem reports the "
+       "version in FILE, its NV items its own (FILE holds a version marker and fits the flash)",
+       text(options.flashImage)},
       {"--boot-any-image", nullptr,
        "the boot code starts whatever the flash holds, even an image half written by a download "
        "cut short: the modem comes back in its AT state and reports the version in its flash "
@@ -374,6 +378,10 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options,
   if (options.help) return true;
   if (options.comdir.empty() || options.port == 0) {
     error = "--comdir and --port are required";
+    return false;
+  }
+  if (!options.flashImage.empty() && options.settings.startInDownloader) {
+    error = "--flash-image and --start-in-downloader exclude each other";
     return false;
   }
   return true;

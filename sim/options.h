@@ -14,6 +14,7 @@ struct ProgramOptions {
   bool pacing = true;       // send at the line rate
   std::string logJson;      // also write the log as JSON lines here
   std::string expectImage;  // the summary compares the flash with this file
+  std::string flashImage;   // the flash starts holding this file (ReadFlashImage reads it)
   bool help = false;
   Settings settings;
 };
@@ -23,9 +24,9 @@ struct ProgramOptions {
 std::string Usage();
 
 // False with `error` set when the arguments are not understood. Without --help, --comdir and
-// --port are required. The flags take effect in the order given: a flag given twice keeps its
-// last value, --bad-nv and the block lists add up, and reply fault rules keep their order. Never
-// throws and never ends the process.
+// --port are required; --flash-image and --start-in-downloader exclude each other. The flags take
+// effect in the order given: a flag given twice keeps its last value, --bad-nv and the block lists
+// add up, and reply fault rules keep their order. Never throws and never ends the process.
 bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options,
                   std::string& error);
 

@@ -73,6 +73,9 @@ struct Settings {
   // The flash erased, as a download cut short leaves it: the modem starts in its boot
   // downloader. Its NV items are its own all the same: they live apart from the flash.
   bool startInDownloader = false;
+  // What the flash holds at the start, as a finished download leaves it (the modem reports its
+  // version); empty: the firmware the modem comes with. The NV items are its own all the same.
+  std::vector<std::uint8_t> flashImage;
   // The boot code starts whatever the flash holds, even an image half written: after a
   // download cut short the modem comes back in its AT state with the version in its flash
   // (block 0, written first). Without it, such a flash restarts into the boot downloader.

@@ -159,6 +159,10 @@ class ChildProcess {
     if (m_reader.joinable()) m_reader.join();
     return m_status;
   }
+  // Whether Wait has seen the program end.
+  bool Ended() const { return m_reaped; }
+  // Its process id while it has not been seen to end (for /proc/<pid>); -1 once it has.
+  pid_t Pid() const { return m_reaped ? -1 : m_pid; }
   // The signal that ended the program once Wait has seen it end; 0 when it exited.
   int EndedBy() const { return m_signal; }
   // Sends `sig`, while the program has not been seen to end (its process id may be another's

@@ -33,6 +33,7 @@ std::vector<std::string> VirtualModemProcess::CommandLine(const VirtualModemOpti
   value(!options.expectImage.empty(), "--expect-image", options.expectImage);
   value(options.refuseNvWrites > 0, "--refuse-nv-writes", std::to_string(options.refuseNvWrites));
   flag(options.startInDownloader, "--start-in-downloader");
+  value(!options.flashImage.empty(), "--flash-image", options.flashImage);
   flag(options.bootAnyImage, "--boot-any-image");
   value(!options.rejectBlocks.empty(), "--reject-blocks", options.rejectBlocks);
   value(!options.vanish.empty(), "--vanish", options.vanish);

@@ -23,6 +23,7 @@ struct VirtualModemOptions {
   std::string expectImage{};             // --expect-image: the summary compares the flash with it
   int refuseNvWrites = 0;                // --refuse-nv-writes: the next K NV writes (0: none)
   bool startInDownloader = false;        // --start-in-downloader
+  std::string flashImage{};              // --flash-image: the flash starts holding this file
   bool bootAnyImage = false;             // --boot-any-image
   std::string rejectBlocks{};            // --reject-blocks LIST ("": none)
   std::string vanish{};                  // --vanish WHERE ("": stays on the line)

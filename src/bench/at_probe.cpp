@@ -1,6 +1,7 @@
 #include "bench/at_probe.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace bench {
@@ -61,7 +62,14 @@ bool AtProbe::Read(Ms now) {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno == EAGAIN) return false;
-    return true;  // hung up, or an error: no answer will come
+    if (got == 0) {
+      // A raw line that returns at once hands over what has come so far and then reads
+      // nothing: the rest of the answer may still be on its way. A line that has hung up
+      // says so to poll.
+      pollfd line{m_port->Descriptor(), POLLIN, 0};
+      return poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+    return true;  // an error (EIO when the far end is gone): no answer will come
   }
 }
 

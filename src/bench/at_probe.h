@@ -25,7 +25,8 @@ class AtProbe {
   Begun Begin(const std::string& path, Ms now);
   // The descriptor to wait on for the reply; -1 when no probe runs.
   int Descriptor() const;
-  // Takes what has arrived. True once the probe is decided (answered, or the line hung up).
+  // Takes what has arrived. True once the probe is decided (answered, or the line hung up);
+  // false while the answer may still come, a byte at a time included.
   bool Read(Ms now);
   bool Answered() const { return m_answered; }
   bool TimedOut(Ms now) const { return now - m_sentAt >= kReplyTimeoutMs; }

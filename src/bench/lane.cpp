@@ -130,6 +130,11 @@ void Lane::ProbeDone(bool answered, bool held, Ms now) {
   } else if (!m_recoveryTried) {
     m_recoveryTried = true;
     StartRecovery(now);
+    // Recorded as it starts, as an update is once its modem is found: a bench that dies
+    // during the recovery leaves the attempt running (ended while running once it is gone),
+    // and its start is when it started, not when it ended.
+    m_recordStarted = true;
+    Ask(Action::kRecordStart);
   } else {
     m_row.step = "silent";
   }

@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"--expect-image",
                  {"--expect-image", "i.bin"},
                  [](O o) { return o.expectImage == "i.bin"; }},
+        FlagCase{"--flash-image",
+                 {"--flash-image", "current.bin"},
+                 [](O o) { return o.flashImage == "current.bin"; }},
         FlagCase{"--help", {"--help"}, [](O o) { return o.help; }},
         FlagCase{"--silent", {"--silent"}, [](O o) { return o.settings.faults.silent; }},
         FlagCase{"--drip-ms",
@@ -289,6 +292,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "34"}},
         BadArgsCase{"UnknownSerialForm",
                     {"--comdir", "d", "--port", "1", "--serial-form", "decimal"}},
+        // An erased flash and one holding an image: the modem cannot start as both.
+        BadArgsCase{"FlashImageAndStartInDownloader",
+                    {"--comdir", "d", "--port", "1", "--start-in-downloader", "--flash-image",
+                     "current.bin"}},
         BadArgsCase{"StrayArgument", {"--comdir", "d", "--port", "1", "extra"}},
         BadArgsCase{"HelpWithUnknownFlag", {"--help", "--fast"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -51,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Options& o) {
                     const sim::Settings& s = o.settings;
                     return o.port == 1 && o.pacing && o.expectImage.empty() &&
-                           s.nvSeed == kDefaults.nvSeed && s.serial.empty() && !s.noSerial &&
-                           !s.startInDownloader && !s.bootAnyImage &&
-                           s.bootUs == kDefaults.bootUs && !s.faults.silent &&
+                           o.flashImage.empty() && s.nvSeed == kDefaults.nvSeed &&
+                           s.serial.empty() && !s.noSerial && !s.startInDownloader &&
+                           !s.bootAnyImage && s.bootUs == kDefaults.bootUs && !s.faults.silent &&
                            !s.faults.wrongSpcReply &&
                            s.faults.blockFault == sim::BlockFault::kNone &&
                            s.faults.vanish == sim::VanishPoint::kNever &&
@@ -80,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"StartInDownloader",
                   {.startInDownloader = true},
                   [](const Options& o) { return o.settings.startInDownloader; }},
+        FieldCase{"FlashImage",
+                  {.flashImage = "/images/current.bin"},
+                  [](const Options& o) { return o.flashImage == "/images/current.bin"; }},
         FieldCase{"BootAnyImage",
                   {.bootAnyImage = true},
                   [](const Options& o) { return o.settings.bootAnyImage; }},
