@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "figure_clock.h"
 #include "testsupport/child_process.h"
 #include "testsupport/program_folders.h"
 #include "testsupport/virtual_modem_process.h"
@@ -19,19 +20,11 @@
 namespace bench {
 namespace {
 
+using figures::CpuSeconds;
+using figures::Now;
+
 constexpr int kRunLimitMs = 30 * 60 * 1000;
 constexpr int kSampleEveryMs = 500;
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double CpuSeconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void Report(const std::string& what, const std::string& output) {
   std::fprintf(stderr, "bench-lanes: %s\n%s\n", what.c_str(), output.c_str());

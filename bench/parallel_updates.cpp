@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "figure_clock.h"
 #include "figure_registry.h"
 #include "testsupport/child_process.h"
 #include "testsupport/program_folders.h"
@@ -25,23 +26,15 @@
 
 namespace {
 
+using figures::CpuSeconds;
+using figures::Now;
+
 struct Batch {
   bool ok = false;
   double updateSeconds = NAN;   // first Download press to the last loader's end
   double processSeconds = NAN;  // first process started to the last one ended
   double cpuSeconds = NAN;      // of every loader and virtual modem
 };
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double CpuSeconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void Report(const std::string& what, const std::string& output) {
   std::fprintf(stderr, "parallel-updates: %s\n%s\n", what.c_str(), output.c_str());

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "figure_clock.h"
 #include "figure_registry.h"
 #include "testsupport/child_process.h"
 #include "testsupport/program_folders.h"
@@ -23,18 +24,15 @@ double UpdateVirtualMicroseconds();
 
 namespace {
 
+using figures::CpuSeconds;
+using figures::Now;
+
 struct Run {
   bool ok = false;
   double wallSeconds = NAN;
   double cpuSeconds = NAN;
   double peakRssMb = NAN;
 };
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 const Run& Update() {
   static Run run;

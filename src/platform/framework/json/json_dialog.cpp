@@ -167,7 +167,7 @@ void JsonDialogView::QueuedCommandDone(int id, CommandOutcome outcome) {
   const std::string name =
       index >= 0 ? ButtonName(m_model.Controls()[index].text) : std::to_string(id);
   if (outcome == CommandOutcome::kDisabled) {
-    Note(name + " not taken: it was disabled when the running operation had finished.");
+    Note(terminal::DroppedNote(name));
   }
 }
 
@@ -176,26 +176,12 @@ void JsonDialogView::CommandGiven(int /*id*/, const std::string& cause, CommandO
 }
 
 void JsonDialogView::CancelWaits(const std::string& cause) {
-  Note(cause + ": Cancel once the running operation has finished.");
+  Note(terminal::CancelWaitsNote(cause));
 }
 
 void JsonDialogView::Told(CommandOutcome outcome, const std::string& name) {
-  switch (outcome) {
-    case CommandOutcome::kTaken:
-    case CommandOutcome::kEnded:
-    case CommandOutcome::kNoTimer:
-      return;
-    case CommandOutcome::kQueued:
-      Note(name + " waits for the running operation: taken once it has finished, if " + name +
-           " is enabled then.");
-      return;
-    case CommandOutcome::kDisabled:
-      Note(name + " is disabled now.");
-      return;
-    case CommandOutcome::kBusy:
-      Note("Busy: the running operation must finish first; " + name + " not taken.");
-      return;
-  }
+  const std::string note = terminal::OutcomeNote(outcome, name);
+  if (!note.empty()) Note(note);
 }
 
 void JsonDialogView::Note(const std::string& text) {

@@ -99,7 +99,7 @@ void TerminalDialogView::QueuedCommandDone(int id, CommandOutcome outcome) {
   if (outcome == CommandOutcome::kTaken) {
     Screen().Line("> " + NameOf(id));
   } else if (outcome == CommandOutcome::kDisabled) {
-    Note(NameOf(id) + " not taken: it was disabled when the running operation had finished.");
+    Note(DroppedNote(NameOf(id)));
   }
 }
 
@@ -186,7 +186,7 @@ void TerminalDialogView::CommandGiven(int id, const std::string& cause, CommandO
 }
 
 void TerminalDialogView::CancelWaits(const std::string& cause) {
-  Note(cause + ": Cancel once the running operation has finished.");
+  Note(CancelWaitsNote(cause));
 }
 
 void TerminalDialogView::Take(int command, const std::string& name) {
@@ -194,24 +194,12 @@ void TerminalDialogView::Take(int command, const std::string& name) {
 }
 
 void TerminalDialogView::Told(CommandOutcome outcome, const std::string& name) {
-  switch (outcome) {
-    case CommandOutcome::kTaken:
-      Screen().Line("> " + name);
-      return;
-    case CommandOutcome::kQueued:
-      Note(name + " waits for the running operation: taken once it has finished, if " + name +
-           " is enabled then.");
-      return;
-    case CommandOutcome::kDisabled:
-      Note(name + " is disabled now.");
-      return;
-    case CommandOutcome::kBusy:
-      Note("Busy: the running operation must finish first; " + name + " not taken.");
-      return;
-    case CommandOutcome::kEnded:
-    case CommandOutcome::kNoTimer:
-      return;
+  if (outcome == CommandOutcome::kTaken) {
+    Screen().Line("> " + name);
+    return;
   }
+  const std::string note = OutcomeNote(outcome, name);
+  if (!note.empty()) Note(note);
 }
 
 void TerminalDialogView::Note(const std::string& text) {

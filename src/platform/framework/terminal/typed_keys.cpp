@@ -93,4 +93,29 @@ std::string KeyList(const DialogTemplate& dialog, const std::vector<ControlState
   return list + (cancelKey ? "Esc Cancel" : "c or Esc Cancel");
 }
 
+std::string OutcomeNote(CommandOutcome outcome, const std::string& name) {
+  switch (outcome) {
+    case CommandOutcome::kQueued:
+      return name + " waits for the running operation: taken once it has finished, if " + name +
+             " is enabled then.";
+    case CommandOutcome::kDisabled:
+      return name + " is disabled now.";
+    case CommandOutcome::kBusy:
+      return "Busy: the running operation must finish first; " + name + " not taken.";
+    case CommandOutcome::kTaken:
+    case CommandOutcome::kEnded:
+    case CommandOutcome::kNoTimer:
+      break;
+  }
+  return {};
+}
+
+std::string DroppedNote(const std::string& name) {
+  return name + " not taken: it was disabled when the running operation had finished.";
+}
+
+std::string CancelWaitsNote(const std::string& cause) {
+  return cause + ": Cancel once the running operation has finished.";
+}
+
 }  // namespace framework::terminal

@@ -24,6 +24,14 @@ struct TypedKey {
 TypedKey ReadTypedKey(const std::string& line, const DialogTemplate& dialog,
                       const std::vector<ControlState>& states);
 
+// What the user is told of a command given by a key named `name` ("Download", "Cancel (Esc)"):
+// why it waits or was refused; "" when it was taken or there is nothing to tell.
+std::string OutcomeNote(CommandOutcome outcome, const std::string& name);
+// A key's command that waited for a handler and was dropped: its button was disabled by then.
+std::string DroppedNote(const std::string& name);
+// The input has ended (`cause`) while a handler runs.
+std::string CancelWaitsNote(const std::string& cause);
+
 // The keys the dialog answers to now: "a Accept, c Cancel, Esc Cancel"; "d Download, o OK, c or
 // Esc Cancel".
 std::string KeyList(const DialogTemplate& dialog, const std::vector<ControlState>& states);
