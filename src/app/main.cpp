@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     return machine->ExitStatus(recovered);
   }
 
+  // Beeps go to the front-end: the window's beep, the terminal's bell, none for a program.
+  machine->SetBeepSink(framework::BeepOnWindow);
   // --yes answers the disclaimer and starts the download by itself: its keys come first, taken
   // as a script's are, once the dialog waits for its user.
   std::vector<std::string> answers;
@@ -94,8 +96,6 @@ int main(int argc, char** argv) {
     return machine->ExitStatus(result);
   }
 
-  // Beeps go to the window that shows: the window's beep, the terminal's bell.
-  machine->SetBeepSink(framework::BeepOnWindow);
 #if VKM310_WINDOW
   // A script's --yes is served in the terminal, display or not.
   if (DisplayAvailable() && !options.yes) {
