@@ -13,11 +13,9 @@ namespace framework::json {
 
 JsonBackend::JsonBackend(int input, int output, DialogNames names,
                          std::vector<std::string> typedAhead)
-    : m_events(output),
-      m_names(std::move(names)),
-      m_typedAhead(std::move(typedAhead)),
-      m_lines(input) {
+    : m_events(output), m_names(std::move(names)), m_lines(input) {
   m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_lines.TypeAhead(typedAhead);
 }
 
 JsonBackend::~JsonBackend() {
@@ -64,7 +62,7 @@ void JsonBackend::Wake() {
 }
 
 InputState JsonBackend::Input(std::string& cause) {
-  if (!m_typedAhead.empty() || m_lines.HasLine()) return InputState::kReady;
+  if (m_lines.HasLine()) return InputState::kReady;
   if (m_lines.Ended() || m_lines.Failed()) {
     cause = "end of input";
     return InputState::kEnded;
@@ -73,14 +71,7 @@ InputState JsonBackend::Input(std::string& cause) {
 }
 
 void JsonBackend::ForwardInput(DialogView& active) {
-  std::string line;
-  if (!m_typedAhead.empty()) {
-    line = m_typedAhead.front();
-    m_typedAhead.erase(m_typedAhead.begin());
-  } else {
-    line = m_lines.TakeLine();
-  }
-  static_cast<JsonDialogView&>(active).Typed(line);
+  static_cast<JsonDialogView&>(active).Typed(m_lines.TakeLine());
 }
 
 void JsonBackend::Wait(DialogView& /*active*/, std::optional<TimerClock::time_point> deadline,

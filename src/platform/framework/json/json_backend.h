@@ -63,7 +63,6 @@ class JsonBackend : public WindowBackend {
  private:
   EventStream m_events;
   DialogNames m_names;
-  std::vector<std::string> m_typedAhead;  // taken first, in order
   terminal::InputLines m_lines;
   int m_wake = -1;  // eventfd rung by Wake
   std::string m_lastStatus;

@@ -36,10 +36,17 @@ void InputLines::Close() {
   Finish();
 }
 
+void InputLines::TypeAhead(const std::vector<std::string>& lines) {
+  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(m_typedAhead), lines.begin(),
+                 lines.end());
+  m_typedAhead += lines.size();
+}
+
 std::string InputLines::TakeLine() {
   if (m_lines.empty()) return {};
   std::string line = std::move(m_lines.front());
   m_lines.pop_front();
+  if (m_typedAhead > 0) --m_typedAhead;
   return line;
 }
 

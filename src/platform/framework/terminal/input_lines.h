@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace framework::terminal {
 
@@ -24,6 +25,11 @@ class InputLines {
   void Read();
   // The input cannot be used any more (poll() said it is no descriptor): it has ended.
   void Close();
+
+  // Lines taken before any the descriptor gives, as if typed first (--yes: "a" and "d").
+  void TypeAhead(const std::vector<std::string>& lines);
+  // Some of those lines are still to be taken.
+  bool TypedAheadLeft() const { return m_typedAhead > 0; }
 
   bool HasLine() const { return !m_lines.empty(); }
   // The next complete line, without its line end; "" when none.
@@ -43,6 +49,7 @@ class InputLines {
   std::array<char, kReadChunk> m_chunk{};
   std::string m_partial;  // at most kLineCapacity bytes
   std::deque<std::string> m_lines;
+  std::size_t m_typedAhead = 0;  // the first lines of m_lines that TypeAhead gave
   bool m_ended = false;
   bool m_failed = false;
 };

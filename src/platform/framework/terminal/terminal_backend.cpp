@@ -21,11 +21,12 @@ TerminalBackend::TerminalBackend(int input, int output, LostTerminalLog lostLog,
                                  std::vector<std::string> typedAhead)
     : m_input(input),
       m_inputIsTerminal(input >= 0 && ::isatty(input) == 1),
-      m_typedAhead(std::move(typedAhead)),
+
       m_lines(input),
       m_screen(output),
       m_lostLog(std::move(lostLog)) {
   m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_lines.TypeAhead(typedAhead);
   // Typed keys are not echoed: the echo would move the cursor under the panel it redraws.
   // The line discipline still gathers lines and still turns Ctrl-C into SIGINT.
   if (m_inputIsTerminal && ::tcgetattr(input, &m_savedTerminal) == 0 &&
@@ -94,7 +95,8 @@ void TerminalBackend::ShowPanelOf(TerminalDialogView* view) {
 InputPacing TerminalBackend::Pacing() const {
   // A terminal's keys are taken (or refused, with a note) as they come; a script's lines, and
   // the lines typed ahead for the user, wait until the dialog waits for its user.
-  return m_inputIsTerminal && m_typedAhead.empty() ? InputPacing::kLive : InputPacing::kTypedAhead;
+  return m_inputIsTerminal && !m_lines.TypedAheadLeft() ? InputPacing::kLive
+                                                        : InputPacing::kTypedAhead;
 }
 
 void TerminalBackend::Wake() {
@@ -103,7 +105,7 @@ void TerminalBackend::Wake() {
 }
 
 InputState TerminalBackend::Input(std::string& cause) {
-  if (!m_typedAhead.empty() || m_lines.HasLine()) return InputState::kReady;
+  if (m_lines.HasLine()) return InputState::kReady;
   if (TerminalLost()) {
     cause = "terminal lost";
     return InputState::kEnded;
@@ -116,14 +118,7 @@ InputState TerminalBackend::Input(std::string& cause) {
 }
 
 void TerminalBackend::ForwardInput(DialogView& active) {
-  std::string line;
-  if (!m_typedAhead.empty()) {
-    line = std::move(m_typedAhead.front());
-    m_typedAhead.erase(m_typedAhead.begin());
-  } else {
-    line = m_lines.TakeLine();
-  }
-  static_cast<TerminalDialogView&>(active).Typed(line);
+  static_cast<TerminalDialogView&>(active).Typed(m_lines.TakeLine());
 }
 
 bool TerminalBackend::TakeSignals(TerminalDialogView& active) {

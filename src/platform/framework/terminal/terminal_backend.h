@@ -96,7 +96,6 @@ class TerminalBackend : public WindowBackend {
 
   int m_input;
   bool m_inputIsTerminal;
-  std::vector<std::string> m_typedAhead;  // taken first, in order
   bool m_echoTurnedOff = false;
   termios m_savedTerminal{};
   InputLines m_lines;
