@@ -11,13 +11,9 @@ namespace {
 
 using terminal::ButtonKey;
 using terminal::ButtonName;
+using terminal::IsVisibleButton;
 using terminal::ProgressPercent;
 using terminal::TerminalText;
-
-bool IsVisibleButton(const ControlTemplate& control) {
-  return (control.kind == ControlKind::PushButton || control.kind == ControlKind::DefPushButton) &&
-         (control.style & WS_VISIBLE) != 0;
-}
 
 // A text another control shows, as a program may want it (the modem's version): an edit or a
 // static text of its own id that is neither the status line nor a mark.

@@ -41,6 +41,11 @@ std::string LabelText(const std::wstring& text) {
 
 }  // namespace
 
+bool IsVisibleButton(const ControlTemplate& control) {
+  return (control.kind == ControlKind::PushButton || control.kind == ControlKind::DefPushButton) &&
+         (control.style & WS_VISIBLE) != 0;
+}
+
 char ButtonKey(const std::wstring& text) {
   for (wchar_t c : text) {
     if (c == L'&' || c == L' ') continue;  // a mnemonic marker, leading blanks

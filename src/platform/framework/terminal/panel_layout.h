@@ -19,6 +19,8 @@ namespace framework::terminal {
 // What a control shows now (the framework's); one a control of the template, in template order.
 using ControlState = framework::ControlState;
 
+// A push button the user sees (and so a key presses).
+bool IsVisibleButton(const ControlTemplate& control);
 // The key that presses a button: the first letter of its text, in lower case ('?' for none).
 char ButtonKey(const std::wstring& text);
 // A button's text as the terminal shows it: without mnemonic markers ("Download").

@@ -16,11 +16,6 @@ constexpr int kProgressStep = 5;
 // The width of a panel printed as lines (not on a terminal).
 constexpr std::size_t kLineWidth = 79;
 
-bool IsVisibleButton(const ControlTemplate& control) {
-  return (control.kind == ControlKind::PushButton || control.kind == ControlKind::DefPushButton) &&
-         (control.style & WS_VISIBLE) != 0;
-}
-
 }  // namespace
 
 TerminalDialogView::TerminalDialogView(TerminalBackend& backend, DialogModel& model)

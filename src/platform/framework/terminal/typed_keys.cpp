@@ -33,11 +33,6 @@ std::string Trimmed(const std::string& line) {
   return trimmed;
 }
 
-bool IsButton(const ControlTemplate& control) {
-  return (control.kind == ControlKind::PushButton || control.kind == ControlKind::DefPushButton) &&
-         (control.style & WS_VISIBLE) != 0;
-}
-
 }  // namespace
 
 TypedKey ReadTypedKey(const std::string& line, const DialogTemplate& dialog,
@@ -53,7 +48,7 @@ TypedKey ReadTypedKey(const std::string& line, const DialogTemplate& dialog,
 
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
     const ControlTemplate& control = dialog.controls[i];
-    if (!IsButton(control)) continue;
+    if (!IsVisibleButton(control)) continue;
     if (Typeable(states[i].text).compare(0, typed.size(), typed) != 0) continue;
     key.kind = TypedKey::Kind::Button;
     key.command = control.id;
@@ -84,7 +79,7 @@ std::string KeyList(const DialogTemplate& dialog, const std::vector<ControlState
   std::string list;
   bool cancelKey = false;  // a button answers to "c"
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
-    if (!IsButton(dialog.controls[i])) continue;
+    if (!IsVisibleButton(dialog.controls[i])) continue;
     const char key = ButtonKey(states[i].text);
     cancelKey = cancelKey || key == 'c';
     list += std::string(1, key) + " " + ButtonName(states[i].text) + ", ";
